@@ -1,0 +1,51 @@
+# The two commands of the README: `make run` starts the demo, `make check` builds and runs every test,
+# once in a normal build and once under AddressSanitizer + UndefinedBehaviorSanitizer.
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 30
+
+.PHONY: all run check deps test test-asan format-check bench fuzz fuzz-smoke package-test clean
+
+all: deps
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
+
+run: all
+	cd demo && ../build/default/demo/wendril-demo
+
+deps:
+	@tools/check-deps
+
+check: deps format-check test test-asan package-test fuzz-smoke
+	@echo "make check: all passed"
+
+test: deps
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
+	ctest --preset default -j $(JOBS)
+
+test-asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+format-check:
+	@tools/format-check
+
+package-test: all
+	tools/package-test build/default
+
+bench: all
+	tools/bench build/default
+
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	tools/fuzz build/fuzz $(FUZZ_SECONDS)
+
+fuzz-smoke: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	tools/fuzz build/fuzz 30
+
+clean:
+	rm -rf build

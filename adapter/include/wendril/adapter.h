@@ -1,0 +1,59 @@
+// The video and keyboard adapter: the screen library's only contact with the display and keyboard
+// hardware. Everything above it deals in cells (character low byte, attribute high byte) and screen
+// coordinates (row, column; (0, 0) top left). Every BIOS call addresses display page 0.
+//
+// Attribute rule: on the way to the display (never in a stored cell), an attribute byte with no
+// colour bit set (attribute AND 0x77 = 0) gets foreground 7: 0x00 shows light grey on black, 0x08
+// bright white, 0x80 blinking light grey.
+#pragma once
+
+#include <cstdint>
+
+namespace wendril {
+
+// Adapter state, one instance, with its power-on values.
+extern std::uint16_t video_segment;  // display memory segment for direct output; 0: BIOS output (0)
+extern std::uint16_t video_columns;  // cells per display row, to address display memory (80)
+extern std::uint16_t cursor_on;      // whether the cursor is considered visible (1)
+struct CursorShape {
+  std::uint8_t start = 0;  // first scan line; bit 5 set hides the cursor
+  std::uint8_t end = 0;    // last scan line
+};
+extern CursorShape saved_shape;        // saved when the cursor is hidden (0, 0)
+extern std::uint8_t kbd_pending_scan;  // scan code held back by kbd_read for its next call (0)
+
+// Sets the row stride of display memory; the second argument is not used.
+void vid_set_columns(std::int16_t columns, const char* ignored);
+
+// Shows one cell: a direct store into display memory (the cursor stays), or with BIOS output a
+// cursor placement and a character write (the cursor is left on the cell). Cells outside display
+// memory are lost.
+void vid_put_cell(std::uint16_t cell, std::int16_t row, std::int16_t column);
+
+// Places the hardware cursor (int 10h 02h).
+void vid_set_cursor(std::int16_t row, std::int16_t column);
+
+// Shows (nonzero) or hides (0) the hardware cursor. Hiding saves the shape on the first hide only;
+// showing programs the saved shape, even when the cursor was already visible.
+void vid_cursor_visible(std::int16_t on);
+
+// Moves the screen rectangle up one row; its bottom row is blanked with the fill attribute (the
+// high byte of `attr`, after the attribute rule). Always through the BIOS (int 10h 06h).
+void vid_scroll_up(std::uint16_t attr, std::int16_t top, std::int16_t left, std::int16_t bottom,
+                   std::int16_t right);
+
+// Blanks the screen from (0, 0) to (rows - 1, columns - 1) with the fill attribute of `attr`.
+void vid_clear(std::uint16_t attr, std::int16_t rows, std::int16_t columns);
+
+// Chooses the output method of vid_put_cell from the next cell on: 0 BIOS, -1 direct into the
+// fitted adapter's memory (0xB000 in video mode 7, else 0xB800), any other value direct at 0xB800.
+void vid_select(std::int16_t method);
+
+// Waits for a key (int 16h 00h): character low, scan code high. An extended key (character 0) keeps
+// its scan code, which the next call returns in the low byte without waiting.
+[[nodiscard]] std::uint16_t kbd_read();
+
+// 0 when no key waits (a key whose code is 0 counts as none), else the key's code, left waiting.
+[[nodiscard]] std::uint16_t kbd_ready();
+
+}  // namespace wendril

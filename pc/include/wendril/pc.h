@@ -1,0 +1,149 @@
+// The stand-in PC: one machine, like the hardware, with display memory, the BIOS video and keyboard
+// services and the DOS console services. Programs reach it only through the service calls below,
+// with registers as on the PC; the machine reaches the world through a Host.
+//
+// Error policy: the machine never fails. A store outside display memory, or into the segment of the
+// adapter that is not fitted, is lost, as on the hardware; a service function that does not exist
+// leaves the registers as they were.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "wendril/terminal/picture.h"
+
+namespace wendril::pc {
+
+// The register file that a software interrupt takes and returns.
+struct Regs {
+  std::uint8_t al = 0, ah = 0, bl = 0, bh = 0, cl = 0, ch = 0, dl = 0, dh = 0;
+  bool zf = false;  // zero flag: int 16h function 01h and int 21h function 06h set it when no key waits
+
+  [[nodiscard]] std::uint16_t ax() const { return static_cast<std::uint16_t>(ah << 8 | al); }
+  void set_ax(std::uint16_t v) {
+    ah = static_cast<std::uint8_t>(v >> 8);
+    al = static_cast<std::uint8_t>(v & 0xFF);
+  }
+};
+
+// Software interrupts. int 10h: 01h set cursor shape (CH start, CL end line), 02h set cursor
+// position (BH page, DH row, DL column), 03h read shape and position, 06h scroll up (AL lines, 0
+// blanks; BH fill attribute; CH,CL upper-left; DH,DL lower-right), 09h write character AL with
+// attribute BL, CX times, at the cursor (the cursor stays), 0Fh read video mode (AL mode, AH
+// columns, BH page). int 16h: 00h wait for a key (AX), 01h peek (ZF set when none, else AX).
+// int 21h: 08h character input without echo (AL; 0 then the scan code for an extended key),
+// 0Bh input status (AL 0xFF when a character waits, else 0), 0Ch flush the keyboard buffer then
+// run function AL (only 06h with DL 0xFF, direct input without waiting, is provided).
+void int10(Regs& r);
+void int16(Regs& r);
+void int21(Regs& r);
+
+// Display memory: the colour adapter's 16 KiB at segment 0xB800 or the monochrome adapter's 4 KiB at
+// 0xB000; only the fitted one answers. Offsets are in bytes; cells are little-endian words. A store to
+// any other segment, or past the end of the fitted memory, is lost; a read there gives 0xFFFF (no
+// board drives the bus). A store whose second byte falls past the end keeps its first byte.
+inline constexpr std::uint16_t kColourSegment = 0xB800;
+inline constexpr std::uint16_t kMonochromeSegment = 0xB000;
+void poke16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value);
+[[nodiscard]] std::uint16_t peek16(std::uint16_t segment, std::uint16_t offset);
+
+// The 16-word BIOS type-ahead buffer.
+class KeyBuffer {
+ public:
+  static constexpr std::size_t kCapacity = 16;
+  [[nodiscard]] bool empty() const { return count_ == 0; }
+  [[nodiscard]] bool full() const { return count_ == kCapacity; }
+  [[nodiscard]] std::size_t size() const { return count_; }
+  [[nodiscard]] std::size_t room() const { return kCapacity - count_; }
+  // Stores a word; a full buffer drops it (the PC beeps). Returns whether it was stored.
+  bool push(std::uint16_t word);
+  [[nodiscard]] std::uint16_t front() const { return words_[head_]; }
+  // Takes the oldest word; an empty buffer gives 0 and stays empty.
+  std::uint16_t pop();
+  void clear() { head_ = count_ = 0; }
+
+ private:
+  std::uint16_t words_[kCapacity] = {};
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+};
+
+// Counters of what the program asked of the machine, for tests and benchmarks. Direct output and
+// BIOS output are counted apart: cells_stored counts only poke16 stores, never the cells that a
+// BIOS write, scroll or blank changes.
+struct Counters {
+  std::uint64_t cells_stored = 0;     // poke16 stores that reached the fitted adapter's memory
+  std::uint64_t bios_writes = 0;      // int 10h 09h calls for page 0
+  std::uint64_t cursor_calls = 0;     // int 10h 01h, 02h and 03h calls (any page)
+  std::uint64_t scrolls = 0;          // int 10h 06h calls with AL > 0
+  std::uint64_t clears = 0;           // int 10h 06h calls with AL = 0
+  std::uint64_t keyboard_queries = 0; // int 16h 00h/01h and int 21h 08h/0Bh/0Ch calls
+};
+
+// One cell output, for tests that say exactly which cells a program wrote and how.
+struct StoreEvent {
+  enum class Kind : std::uint8_t {
+    kStore,      // a poke16 that reached the fitted memory: `offset` is the store's offset
+    kBiosWrite,  // an int 10h 09h call for page 0: `offset` is the cursor's cell on page 0,
+                 // (row * 80 + column) * 2, `count` is CX as asked (the row's end still stops it)
+  };
+  Kind kind = Kind::kStore;
+  std::uint16_t offset = 0;  // bytes from the start of display memory
+  std::uint16_t cell = 0;    // character low, attribute high
+  std::uint16_t count = 1;
+  [[nodiscard]] int row() const { return offset / 2 / terminal::kColumns; }
+  [[nodiscard]] int column() const { return offset / 2 % terminal::kColumns; }
+  friend bool operator==(const StoreEvent&, const StoreEvent&) = default;
+};
+
+// Appends every cell output from now on to `log` (nullptr stops it; off at power-on). The log is the
+// caller's, and must outlive the logging.
+void set_store_log(std::vector<StoreEvent>* log);
+
+// What connects the machine to the world. The machine calls it; it never calls the program.
+class Host {
+ public:
+  virtual ~Host() = default;
+  // Called at the start of every keyboard service the program calls (read, peek, status, flush):
+  // the moment the world must be shown the display. The host moves the keys it has into `buffer`
+  // while it has room. With `block`, the program is about to wait for a key: the host shows the
+  // current display and returns only once `buffer` holds at least one word.
+  virtual void service_keyboard(KeyBuffer& buffer, bool block) = 0;
+  // The DOS flush: throw away what the user has typed that the host has not handed over yet.
+  virtual void discard_typeahead() = 0;
+  // Ctrl-C or Ctrl-Break read through DOS character input: the break handling, which ends the
+  // program (a terminal host restores the terminal and exits with status 130).
+  virtual void break_program() = 0;
+};
+
+// The machine's fitted display: mode 3 (colour, memory at 0xB800) or 7 (monochrome, 0xB000); any
+// other value fits the colour adapter (mode 3). The host decides it before the program's first
+// service call; it is never changed afterwards. Only which board answers changes: display memory
+// and the cursor stay as they were (power_on is the full reset).
+void set_video_mode(std::uint8_t mode);
+[[nodiscard]] std::uint8_t video_mode();
+
+// The host in charge. With none installed, the first service call installs the terminal host,
+// which refuses to start (message and exit status 1) when standard input or output is no terminal.
+void install_host(std::unique_ptr<Host> host);
+[[nodiscard]] Host& host();
+[[nodiscard]] bool host_installed();
+
+// Builds the terminal host; defined by the terminal host's own file.
+[[nodiscard]] std::unique_ptr<Host> make_terminal_host();
+
+// What the display shows now: page 0 of the fitted adapter's memory, the mode and the cursor.
+[[nodiscard]] terminal::Picture snapshot();
+
+[[nodiscard]] const Counters& counters();
+void reset_counters();
+
+// The machine as at power-on, with the given display mode: display memory blank (0x0720), the cursor
+// at (0, 0) with the adapter's usual shape (lines 6-7 colour, 11-12 monochrome), an empty keyboard
+// buffer, no DOS scan code held, counters at zero, the store log off. Any mode other than 7 is mode
+// 3. The installed host stays.
+void power_on(std::uint8_t mode);
+
+}  // namespace wendril::pc

@@ -1,0 +1,53 @@
+// Turns pictures into the fewest terminal bytes that make the terminal show them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "wendril/terminal/picture.h"
+
+namespace wendril::terminal {
+
+enum class ColourDepth : std::uint8_t {
+  kAnsi16,      // SGR 30-37 / 90-97 foregrounds, 40-47 backgrounds
+  kTrueColour,  // SGR 38;2;r;g;b with the exact VGA palette
+};
+
+// What the terminal was found to support; everything off is always safe.
+struct TerminalFeatures {
+  ColourDepth colour = ColourDepth::kAnsi16;
+  bool synchronized_update = false;  // DECSET 2026 brackets around each batch
+  bool repeat_character = false;     // REP (CSI n b) repeats any preceding graphic character
+  bool cursor_shape = false;         // DECSCUSR (CSI n SP q) sets underline or block
+};
+
+// Keeps what the terminal shows and sends only the difference. The terminal is assumed to be on
+// the alternate screen with autowrap off; the picture sits at its top-left corner.
+class Presenter {
+ public:
+  explicit Presenter(TerminalFeatures features);
+
+  // Appends to `out` the bytes that turn what the terminal shows into `picture`: nothing when it
+  // shows it already. Afterwards the presenter takes the terminal to show `picture`.
+  void present(const Picture& picture, std::string& out);
+
+  // What the terminal shows is unknown (after a stop and resume, a resize or a notice): the next
+  // present clears the terminal and repaints every cell.
+  void invalidate();
+
+  [[nodiscard]] const TerminalFeatures& features() const { return features_; }
+
+ private:
+  struct Shown;
+  TerminalFeatures features_;
+  // The implementation keeps the shown picture, the terminal's cursor and pen here.
+  Picture shown_{};
+  bool valid_ = false;
+  int pen_ = -1;          // attribute byte the terminal draws with; -1 unknown
+  int cursor_row_ = -1;   // where the terminal's cursor is; -1 unknown
+  int cursor_column_ = -1;
+  int cursor_visible_ = -1;  // -1 unknown
+  int cursor_style_ = -1;    // DECSCUSR value last sent; -1 unknown
+};
+
+}  // namespace wendril::terminal
