@@ -28,9 +28,7 @@ inline void reset_library() {
 }
 
 // The cell that display memory holds at (row, column) of page 0 of the fitted adapter.
-inline std::uint16_t display_cell(int row, int column) {
-  return pc::snapshot().at(row, column);
-}
+inline std::uint16_t display_cell(int row, int column) { return pc::snapshot().at(row, column); }
 
 class HeadlessTest : public ::testing::Test {
  protected:

@@ -1,9 +1,9 @@
 // Wendril: a window-oriented screen library for the 80 x 25 PC text screen.
 //
-// A program keeps any number of rectangular windows of cells, writes text into them, moves them, and
-// brings them to the display while writing only the cells that changed. Two full-screen images stand
-// behind the display: `curscr`, what the display shows, and `newscr`, the composed picture still to be
-// shown. Keys are read the PC way and extended keys turned into single key codes.
+// A program keeps any number of rectangular windows of cells, writes text into them, moves them,
+// and brings them to the display while writing only the cells that changed. Two full-screen images
+// stand behind the display: `curscr`, what the display shows, and `newscr`, the composed picture
+// still to be shown. Keys are read the PC way and extended keys turned into single key codes.
 //
 // Error policy: operations report only by result (OK / ERR, a null window, -1 from wgetch); nothing
 // is thrown or logged. Coordinates are (row, column), row first, relative to the window's origin
@@ -24,14 +24,15 @@ inline constexpr std::int16_t ERR = 0;
 
 // Attribute words: cells with a zero low byte, combined by OR. They are stored as composed; the
 // display adds foreground 7 to an attribute with no colour bits only when it shows the cell.
-inline constexpr Cell A_NORMAL = 0x0000;     // light grey on black
-inline constexpr Cell A_UNDERLINE = 0x0100;  // foreground 1: underlined in monochrome, blue in colour
-inline constexpr Cell A_BOLD = 0x0800;       // intensity
-inline constexpr Cell A_REVERSE = 0x7000;    // background 7, foreground 0
+inline constexpr Cell A_NORMAL = 0x0000;  // light grey on black
+inline constexpr Cell A_UNDERLINE =
+    0x0100;                                // foreground 1: underlined in monochrome, blue in colour
+inline constexpr Cell A_BOLD = 0x0800;     // intensity
+inline constexpr Cell A_REVERSE = 0x7000;  // background 7, foreground 0
 inline constexpr Cell A_BLINK = 0x8000;
 
 // Window flags.
-inline constexpr std::uint16_t WF_CLEAR = 0x0002;    // clear the whole display before the next update
+inline constexpr std::uint16_t WF_CLEAR = 0x0002;  // clear the whole display before the next update
 inline constexpr std::uint16_t WF_CHANGED = 0x0004;  // the change region is valid
 inline constexpr std::uint16_t WF_SCROLL = 0x0008;   // may scroll when output runs off its last row
 inline constexpr std::uint16_t WF_KEYPAD = 0x0010;   // wgetch translates function and cursor keys
@@ -39,14 +40,19 @@ inline constexpr std::uint16_t WF_NODELAY = 0x0020;  // wgetch returns -1 at onc
 inline constexpr std::uint16_t WF_TOUCHED = 0x0040;  // the change region covers the whole window
 inline constexpr std::uint16_t WF_LEAVE = 0x0100;    // the cursor is left hidden after a refresh
 inline constexpr std::uint16_t WF_META = 0x0200;     // wgetch turns Alt keys into 8-bit characters
-inline constexpr std::uint16_t WF_NOAUTO = 0x0400;   // echo does not refresh, scrolling leaves the display
-inline constexpr std::uint16_t WF_NOCURSOR = 0x0800;    // like WF_LEAVE
-inline constexpr std::uint16_t WF_FULLSCREEN = 0x1000;  // exactly LINES x COLS; set at creation only
+inline constexpr std::uint16_t WF_NOAUTO =
+    0x0400;  // echo does not refresh, scrolling leaves the display
+inline constexpr std::uint16_t WF_NOCURSOR = 0x0800;  // like WF_LEAVE
+inline constexpr std::uint16_t WF_FULLSCREEN =
+    0x1000;  // exactly LINES x COLS; set at creation only
 
 // input_mode bits.
-inline constexpr std::uint16_t IM_BIOS = 0x0001;  // read keys with kbd_read, not DOS character input
-inline constexpr std::uint16_t IM_ECHO = 0x0004;  // write each ordinary character read into the window
-inline constexpr std::uint16_t IM_NONL = 0x0008;  // keep CR on input; newline keeps the column on output
+inline constexpr std::uint16_t IM_BIOS =
+    0x0001;  // read keys with kbd_read, not DOS character input
+inline constexpr std::uint16_t IM_ECHO =
+    0x0004;  // write each ordinary character read into the window
+inline constexpr std::uint16_t IM_NONL =
+    0x0008;  // keep CR on input; newline keeps the column on output
 
 // Key codes returned by wgetch. Alt letters and digits come as 8-bit characters (bit 7 set).
 inline constexpr std::int16_t KEY_DOWN = 0x102;
@@ -92,14 +98,14 @@ struct Window {
 };
 
 // Library-wide state.
-extern std::int16_t COLS;             // screen columns, 80; may be set before initscr
-extern std::int16_t LINES;            // screen rows, 25; may be set before initscr
-extern Window* stdscr;                // the application's full-screen window
-extern Window* curscr;                // what the display shows
-extern Window* newscr;                // the composed picture that doupdate brings to the display
-extern Window* pending_window;        // last window given to wnoutrefresh, not yet shown
-extern std::uint16_t input_mode;      // IM_ bits
-extern std::uint16_t pending_key;     // scan code that the next wgetch returns; 0 when none
+extern std::int16_t COLS;               // screen columns, 80; may be set before initscr
+extern std::int16_t LINES;              // screen rows, 25; may be set before initscr
+extern Window* stdscr;                  // the application's full-screen window
+extern Window* curscr;                  // what the display shows
+extern Window* newscr;                  // the composed picture that doupdate brings to the display
+extern Window* pending_window;          // last window given to wnoutrefresh, not yet shown
+extern std::uint16_t input_mode;        // IM_ bits
+extern std::uint16_t pending_key;       // scan code that the next wgetch returns; 0 when none
 extern const char* const id_record[9];  // the library's identification record, never printed
 
 // --- Screen state and windows ---
@@ -112,9 +118,9 @@ Window* initscr();
 // Shows the cursor on the last row at column 1; the display is neither cleared nor refreshed.
 std::int16_t endwin();
 
-// A window of `lines` x `cols` at screen (begy, begx); 0 rows or columns reach to the screen's edge.
-// Null when it would reach past the screen, when the origin is negative or a size below 1 results,
-// or when memory runs out. A new window is blank (0x0020) and wholly changed.
+// A window of `lines` x `cols` at screen (begy, begx); 0 rows or columns reach to the screen's
+// edge. Null when it would reach past the screen, when the origin is negative or a size below 1
+// results, or when memory runs out. A new window is blank (0x0020) and wholly changed.
 Window* newwin(std::int16_t lines, std::int16_t cols, std::int16_t begy, std::int16_t begx);
 Window* alloc_window(std::int16_t lines, std::int16_t cols, std::int16_t begy, std::int16_t begx,
                      std::uint16_t flags);
@@ -143,7 +149,8 @@ std::int16_t mvwin(Window* win, std::int16_t y, std::int16_t x);
 // Fills `save` with the newscr cells under `win` and puts it where `win` is; makes `save` (with
 // WF_LEAVE) when null. Returns `save`, or null when its size differs or it cannot be made.
 Window* save_under(Window* win, Window* save);
-void copy_to_newscr(Window* win, std::int16_t y0, std::int16_t x0, std::int16_t y1, std::int16_t x1);
+void copy_to_newscr(Window* win, std::int16_t y0, std::int16_t x0, std::int16_t y1,
+                    std::int16_t x1);
 void refresh_direct(Window* win, bool output);
 
 // --- Window output ---

@@ -12,7 +12,8 @@ enum class KeyStatus : std::uint8_t {
   kKey,       // `word` is the key; `length` bytes were used
   kNeedMore,  // the bytes begin a sequence that is not complete: call again with more bytes, or
               // with `timed_out` once the Esc timeout has passed
-  kDiscard,   // the first `length` bytes are no key (unknown, malformed, a terminal report): drop them
+  kDiscard,   // the first `length` bytes are no key (unknown, malformed, a terminal report): drop
+              // them
 };
 
 struct KeyResult {
@@ -23,7 +24,8 @@ struct KeyResult {
 
 struct KeyDecoderOptions {
   // The terminal's erase character (termios VERASE): that byte is Backspace, the other of
-  // 0x08 / 0x7F is Ctrl-H or Ctrl-Backspace.
+  // 0x08 / 0x7F is Ctrl-H or Ctrl-Backspace. Any value but 0x08 counts as 0x7F: the Backspace key
+  // sends one of the two whatever else the terminal's erase character has been set to.
   std::uint8_t erase = 0x7F;
   // A cursor position request (CSI 6 n) is outstanding, so CSI r;c R is its report, not a key.
   bool position_report_expected = false;
