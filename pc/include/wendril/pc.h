@@ -19,7 +19,8 @@ namespace wendril::pc {
 // The register file that a software interrupt takes and returns.
 struct Regs {
   std::uint8_t al = 0, ah = 0, bl = 0, bh = 0, cl = 0, ch = 0, dl = 0, dh = 0;
-  bool zf = false;  // zero flag: int 16h function 01h and int 21h function 06h set it when no key waits
+  // Zero flag: int 16h function 01h and int 21h function 06h set it when no key waits.
+  bool zf = false;
 
   [[nodiscard]] std::uint16_t ax() const { return static_cast<std::uint16_t>(ah << 8 | al); }
   void set_ax(std::uint16_t v) {
@@ -29,21 +30,30 @@ struct Regs {
 };
 
 // Software interrupts. int 10h: 01h set cursor shape (CH start, CL end line), 02h set cursor
-// position (BH page, DH row, DL column), 03h read shape and position, 06h scroll up (AL lines, 0
-// blanks; BH fill attribute; CH,CL upper-left; DH,DL lower-right), 09h write character AL with
-// attribute BL, CX times, at the cursor (the cursor stays), 0Fh read video mode (AL mode, AH
-// columns, BH page). int 16h: 00h wait for a key (AX), 01h peek (ZF set when none, else AX).
-// int 21h: 08h character input without echo (AL; 0 then the scan code for an extended key),
-// 0Bh input status (AL 0xFF when a character waits, else 0), 0Ch flush the keyboard buffer then
-// run function AL (only 06h with DL 0xFF, direct input without waiting, is provided).
+// position (BH page, DH row, DL column; kept as given, off the screen too), 03h read shape and
+// position, 06h scroll up (AL lines, 0 or not less than the height blanks; BH fill attribute;
+// CH,CL upper-left; DH,DL lower-right; clipped to the screen), 09h write character AL with
+// attribute BL, CX times, from the cursor along its row (the cursor stays; lost off the screen),
+// 0Fh read video mode (AL mode, AH columns, BH page). Page 0 only: calls for another page do
+// nothing. int 16h: 00h wait for a key (AX), 01h peek (ZF set when none, else AX); both hand
+// over only what an 84-key keyboard gives (the enhanced keys are dropped, grey keys come with
+// character 0, keypad Enter and / with the scans of Enter and /).
+// int 21h: 08h character input without echo (AL; 0 then the scan code for an extended key; DOS
+// reads the keyboard as the enhanced one it is, so F11, F12 and Ctrl or Alt with the grey keys
+// come through as extended keys; Ctrl-C and Ctrl-Break run the host's break handling), 0Bh input
+// status (AL 0xFF when a character waits, else 0), 0Ch flush the keyboard buffer, DOS's held
+// scan code and the host's typed-ahead keys, then run function AL (only 06h with DL 0xFF, direct
+// input without waiting, is provided: ZF set and AL 0, as nothing is left to read). 08h and 0Bh
+// run the break handling on Ctrl-C and Ctrl-Break.
 void int10(Regs& r);
 void int16(Regs& r);
 void int21(Regs& r);
 
-// Display memory: the colour adapter's 16 KiB at segment 0xB800 or the monochrome adapter's 4 KiB at
-// 0xB000; only the fitted one answers. Offsets are in bytes; cells are little-endian words. A store to
-// any other segment, or past the end of the fitted memory, is lost; a read there gives 0xFFFF (no
-// board drives the bus). A store whose second byte falls past the end keeps its first byte.
+// Display memory: the colour adapter's 16 KiB at segment 0xB800 or the monochrome adapter's 4 KiB
+// at 0xB000; only the fitted one answers. Offsets are in bytes; cells are little-endian words. A
+// store to any other segment, or past the end of the fitted memory, is lost; a read there gives
+// 0xFFFF (no board drives the bus). A store whose second byte falls past the end keeps its first
+// byte.
 inline constexpr std::uint16_t kColourSegment = 0xB800;
 inline constexpr std::uint16_t kMonochromeSegment = 0xB000;
 void poke16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value);
@@ -74,12 +84,12 @@ class KeyBuffer {
 // BIOS output are counted apart: cells_stored counts only poke16 stores, never the cells that a
 // BIOS write, scroll or blank changes.
 struct Counters {
-  std::uint64_t cells_stored = 0;     // poke16 stores that reached the fitted adapter's memory
-  std::uint64_t bios_writes = 0;      // int 10h 09h calls for page 0
-  std::uint64_t cursor_calls = 0;     // int 10h 01h, 02h and 03h calls (any page)
-  std::uint64_t scrolls = 0;          // int 10h 06h calls with AL > 0
-  std::uint64_t clears = 0;           // int 10h 06h calls with AL = 0
-  std::uint64_t keyboard_queries = 0; // int 16h 00h/01h and int 21h 08h/0Bh/0Ch calls
+  std::uint64_t cells_stored = 0;      // poke16 stores that reached the fitted adapter's memory
+  std::uint64_t bios_writes = 0;       // int 10h 09h calls for page 0
+  std::uint64_t cursor_calls = 0;      // int 10h 01h, 02h and 03h calls (any page)
+  std::uint64_t scrolls = 0;           // int 10h 06h calls with AL > 0
+  std::uint64_t clears = 0;            // int 10h 06h calls with AL = 0
+  std::uint64_t keyboard_queries = 0;  // int 16h 00h/01h and int 21h 08h/0Bh/0Ch calls
 };
 
 // One cell output, for tests that say exactly which cells a program wrote and how.
@@ -98,18 +108,19 @@ struct StoreEvent {
   friend bool operator==(const StoreEvent&, const StoreEvent&) = default;
 };
 
-// Appends every cell output from now on to `log` (nullptr stops it; off at power-on). The log is the
-// caller's, and must outlive the logging.
+// Appends every cell output from now on to `log` (nullptr stops it; off at power-on). The log is
+// the caller's, and must outlive the logging.
 void set_store_log(std::vector<StoreEvent>* log);
 
 // What connects the machine to the world. The machine calls it; it never calls the program.
 class Host {
  public:
   virtual ~Host() = default;
-  // Called at the start of every keyboard service the program calls (read, peek, status, flush):
-  // the moment the world must be shown the display. The host moves the keys it has into `buffer`
-  // while it has room. With `block`, the program is about to wait for a key: the host shows the
-  // current display and returns only once `buffer` holds at least one word.
+  // Called once at the start of every keyboard service the program calls (read, peek, status,
+  // flush): the moment the world must be shown the display. (int 16h 00h calls it again, with
+  // `block`, only when the host handed over nothing but keys that it drops.) The host moves the
+  // keys it has into `buffer` while it has room. With `block`, the program is about to wait for a
+  // key: the host shows the current display and returns only once `buffer` holds at least one word.
   virtual void service_keyboard(KeyBuffer& buffer, bool block) = 0;
   // The DOS flush: throw away what the user has typed that the host has not handed over yet.
   virtual void discard_typeahead() = 0;
@@ -140,10 +151,10 @@ void install_host(std::unique_ptr<Host> host);
 [[nodiscard]] const Counters& counters();
 void reset_counters();
 
-// The machine as at power-on, with the given display mode: display memory blank (0x0720), the cursor
-// at (0, 0) with the adapter's usual shape (lines 6-7 colour, 11-12 monochrome), an empty keyboard
-// buffer, no DOS scan code held, counters at zero, the store log off. Any mode other than 7 is mode
-// 3. The installed host stays.
+// The machine as at power-on, with the given display mode: display memory blank (0x0720), the
+// cursor at (0, 0) with the adapter's usual shape (lines 6-7 colour, 11-12 monochrome), an empty
+// keyboard buffer, no DOS scan code held, counters at zero, the store log off. Any mode other than
+// 7 is mode 3. The installed host stays.
 void power_on(std::uint8_t mode);
 
 }  // namespace wendril::pc

@@ -1,0 +1,188 @@
+// The video and keyboard adapter over the PC's BIOS services and display memory.
+#include "wendril/adapter.h"
+
+#include <cstdint>
+
+#include "wendril/pc.h"
+
+namespace wendril {
+
+std::uint16_t video_segment = 0;
+std::uint16_t video_columns = 80;
+std::uint16_t cursor_on = 1;
+CursorShape saved_shape;
+std::uint8_t kbd_pending_scan = 0;
+
+namespace {
+
+// BIOS function numbers (AH).
+constexpr std::uint8_t kSetCursorShape = 0x01;
+constexpr std::uint8_t kSetCursorPosition = 0x02;
+constexpr std::uint8_t kReadCursor = 0x03;
+constexpr std::uint8_t kScrollUp = 0x06;
+constexpr std::uint8_t kWriteCharacter = 0x09;
+constexpr std::uint8_t kReadVideoMode = 0x0F;
+constexpr std::uint8_t kReadKey = 0x00;
+constexpr std::uint8_t kPeekKey = 0x01;
+
+constexpr std::uint8_t kMonochromeMode = 7;
+// Start-line byte that turns the cursor off: bit 5 set.
+constexpr std::uint8_t kCursorOff = 0x20;
+
+// Attribute bits 0-2 are the foreground colour, 4-6 the background; bits 3 (intensity) and 7
+// (blink) alone would show black on black, so such an attribute gets the light grey foreground.
+constexpr std::uint8_t kColourBits = 0x77;
+constexpr std::uint8_t kLightGrey = 0x07;
+
+std::uint8_t shown_attribute(std::uint8_t attribute) {
+  return (attribute & kColourBits) == 0 ? static_cast<std::uint8_t>(attribute | kLightGrey)
+                                        : attribute;
+}
+
+std::uint8_t attribute_of(std::uint16_t cell) { return static_cast<std::uint8_t>(cell >> 8); }
+
+std::uint16_t shown_cell(std::uint16_t cell) {
+  return static_cast<std::uint16_t>(shown_attribute(attribute_of(cell)) << 8 | (cell & 0xFF));
+}
+
+std::uint8_t low_byte(std::int16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
+
+// Whether a coordinate fits the byte the BIOS takes it in; a larger one would wrap onto the screen.
+bool fits_byte(std::int16_t value) { return value >= 0 && value <= 0xFF; }
+
+// A scroll or blank rectangle's corners as the BIOS takes them: the part above or left of the
+// screen is cut off, and a corner past 255 is held at 255 (the BIOS clips it to the screen). False
+// when nothing of the rectangle is left.
+struct BiosRectangle {
+  std::uint8_t top, left, bottom, right;
+};
+bool to_bios_rectangle(int top, int left, int bottom, int right, BiosRectangle& out) {
+  auto hold = [](int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 0xFF ? 0xFF : v)); };
+  if (bottom < 0 || right < 0 || top > bottom || left > right || top > 0xFF || left > 0xFF) {
+    return false;
+  }
+  out = {hold(top), hold(left), hold(bottom), hold(right)};
+  return true;
+}
+
+void scroll(std::uint8_t lines, std::uint16_t attr, int top, int left, int bottom, int right) {
+  BiosRectangle rect{};
+  if (!to_bios_rectangle(top, left, bottom, right, rect)) return;
+  pc::Regs r;
+  r.ah = kScrollUp;
+  r.al = lines;
+  r.bh = shown_attribute(attribute_of(attr));
+  r.ch = rect.top;
+  r.cl = rect.left;
+  r.dh = rect.bottom;
+  r.dl = rect.right;
+  pc::int10(r);
+}
+
+void set_cursor_position(std::uint8_t row, std::uint8_t column) {
+  pc::Regs r;
+  r.ah = kSetCursorPosition;
+  r.bh = 0;
+  r.dh = row;
+  r.dl = column;
+  pc::int10(r);
+}
+
+}  // namespace
+
+void vid_set_columns(std::int16_t columns, const char* /*ignored*/) {
+  video_columns = static_cast<std::uint16_t>(columns);
+}
+
+void vid_put_cell(std::uint16_t cell, std::int16_t row, std::int16_t column) {
+  if (video_segment != 0) {
+    if (row < 0 || column < 0) return;
+    const std::int64_t offset = (std::int64_t{row} * video_columns + column) * 2;
+    if (offset > 0xFFFE) return;  // past the end of the segment
+    pc::poke16(video_segment, static_cast<std::uint16_t>(offset), shown_cell(cell));
+    return;
+  }
+  if (!fits_byte(row) || !fits_byte(column)) return;
+  set_cursor_position(low_byte(row), low_byte(column));
+  pc::Regs r;
+  r.ah = kWriteCharacter;
+  r.al = static_cast<std::uint8_t>(cell & 0xFF);
+  r.bh = 0;
+  r.bl = shown_attribute(attribute_of(cell));
+  r.ch = 0;
+  r.cl = 1;
+  pc::int10(r);
+}
+
+void vid_set_cursor(std::int16_t row, std::int16_t column) {
+  set_cursor_position(low_byte(row), low_byte(column));
+}
+
+void vid_cursor_visible(std::int16_t on) {
+  const std::uint16_t was_on = cursor_on;
+  cursor_on = static_cast<std::uint16_t>(on);
+  pc::Regs r;
+  if (on != 0) {
+    r.ah = kSetCursorShape;
+    r.ch = saved_shape.start;
+    r.cl = saved_shape.end;
+    pc::int10(r);
+    return;
+  }
+  if (was_on == 0) return;  // keep the shape saved by the first hide
+  r.ah = kReadCursor;
+  r.bh = 0;
+  pc::int10(r);
+  saved_shape = {r.ch, r.cl};
+  pc::Regs hide;
+  hide.ah = kSetCursorShape;
+  hide.ch = kCursorOff;
+  hide.cl = 0;
+  pc::int10(hide);
+}
+
+void vid_scroll_up(std::uint16_t attr, std::int16_t top, std::int16_t left, std::int16_t bottom,
+                   std::int16_t right) {
+  scroll(1, attr, top, left, bottom, right);
+}
+
+void vid_clear(std::uint16_t attr, std::int16_t rows, std::int16_t columns) {
+  scroll(0, attr, 0, 0, rows - 1, columns - 1);
+}
+
+void vid_select(std::int16_t method) {
+  if (method == 0) {
+    video_segment = 0;
+    return;
+  }
+  if (method != -1) {
+    video_segment = pc::kColourSegment;
+    return;
+  }
+  pc::Regs r;
+  r.ah = kReadVideoMode;
+  pc::int10(r);
+  video_segment = r.al == kMonochromeMode ? pc::kMonochromeSegment : pc::kColourSegment;
+}
+
+std::uint16_t kbd_read() {
+  if (kbd_pending_scan != 0) {
+    const std::uint16_t scan = kbd_pending_scan;
+    kbd_pending_scan = 0;
+    return scan;
+  }
+  pc::Regs r;
+  r.ah = kReadKey;
+  pc::int16(r);
+  if (r.al == 0) kbd_pending_scan = r.ah;
+  return r.ax();
+}
+
+std::uint16_t kbd_ready() {
+  pc::Regs r;
+  r.ah = kPeekKey;
+  pc::int16(r);
+  return r.zf ? 0 : r.ax();
+}
+
+}  // namespace wendril

@@ -1,0 +1,63 @@
+// The adapter at its initial state on a freshly powered-on headless PC, with a store log running.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "wendril/adapter.h"
+#include "wendril/headless_host.h"
+#include "wendril/pc.h"
+
+namespace wendril::testing {
+
+inline void reset_adapter() {
+  video_segment = 0;
+  video_columns = 80;
+  cursor_on = 1;
+  saved_shape = CursorShape{};
+  kbd_pending_scan = 0;
+}
+
+// Names a parameterised case after its `name` field.
+struct CaseName {
+  template <class Param>
+  std::string operator()(const ::testing::TestParamInfo<Param>& param_info) const {
+    return param_info.param.name;
+  }
+};
+
+class AdapterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_adapter();
+    host_ = &pc::install_headless(mode());
+    pc::set_store_log(&log_);
+  }
+  void TearDown() override { pc::set_store_log(nullptr); }
+  virtual std::uint8_t mode() const { return 3; }
+  pc::HeadlessHost& keyboard() { return *host_; }
+  std::vector<pc::StoreEvent>& log() { return log_; }
+
+ private:
+  pc::HeadlessHost* host_ = nullptr;
+  std::vector<pc::StoreEvent> log_;
+};
+
+class MonochromeAdapterTest : public AdapterTest {
+ protected:
+  std::uint8_t mode() const override { return 7; }
+};
+
+inline terminal::Picture blank_picture(std::uint8_t mode) {
+  terminal::Picture picture;
+  picture.cells.fill(0x0720);
+  picture.mode = mode;
+  picture.cursor_start = mode == 7 ? 11 : 6;
+  picture.cursor_end = mode == 7 ? 12 : 7;
+  return picture;
+}
+
+}  // namespace wendril::testing

@@ -1,0 +1,100 @@
+// A freshly powered-on headless PC for every test, and shorthands for the service calls.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "wendril/headless_host.h"
+#include "wendril/pc.h"
+
+namespace wendril::pc::testing {
+
+// Names a parameterised case after its `name` field.
+struct CaseName {
+  template <class Param>
+  std::string operator()(const ::testing::TestParamInfo<Param>& param_info) const {
+    return param_info.param.name;
+  }
+};
+
+class MachineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { host_ = &install_headless(mode()); }
+  virtual std::uint8_t mode() const { return 3; }
+  HeadlessHost& keyboard() { return *host_; }
+
+ private:
+  HeadlessHost* host_ = nullptr;
+};
+
+class MonochromeMachineTest : public MachineTest {
+ protected:
+  std::uint8_t mode() const override { return 7; }
+};
+
+// A host that hands over all its keys at every call and records how the machine used it; its break
+// handling returns, as a program's own break handler may.
+class RecordingHost final : public Host {
+ public:
+  std::deque<std::uint16_t> keys;
+  std::vector<bool> blocks;  // `block` of every service_keyboard call
+  int discards = 0;
+  int breaks = 0;
+
+  void service_keyboard(KeyBuffer& buffer, bool block) override {
+    blocks.push_back(block);
+    while (!keys.empty() && !buffer.full()) {
+      buffer.push(keys.front());
+      keys.pop_front();
+    }
+    if (block && buffer.empty()) throw ScriptExhausted();
+  }
+  void discard_typeahead() override {
+    ++discards;
+    keys.clear();
+  }
+  void break_program() override { ++breaks; }
+};
+
+// Installs a RecordingHost on a freshly powered-on colour machine.
+inline RecordingHost& install_recording() {
+  auto recording = std::make_unique<RecordingHost>();
+  RecordingHost& installed = *recording;
+  install_host(std::move(recording));
+  power_on(3);
+  return installed;
+}
+
+inline Regs call10(Regs r) {
+  int10(r);
+  return r;
+}
+inline Regs call16(Regs r) {
+  int16(r);
+  return r;
+}
+inline Regs call21(Regs r) {
+  int21(r);
+  return r;
+}
+
+// The picture of a machine just powered on in `mode`, to compare whole displays against.
+inline terminal::Picture blank_picture(std::uint8_t mode) {
+  terminal::Picture picture;
+  picture.cells.fill(0x0720);
+  picture.mode = mode;
+  picture.cursor_start = mode == 7 ? 11 : 6;
+  picture.cursor_end = mode == 7 ? 12 : 7;
+  return picture;
+}
+
+inline std::uint16_t cell_offset(int row, int column) {
+  return static_cast<std::uint16_t>((row * 80 + column) * 2);
+}
+
+}  // namespace wendril::pc::testing
