@@ -1,0 +1,121 @@
+// The terminal host: the machine's display shown in the terminal the program runs in, and the keys
+// typed there handed to the BIOS buffer.
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "wendril/pc.h"
+#include "wendril/terminal/session.h"
+
+namespace wendril::pc {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// With keys already waiting, the picture may wait this long (about one frame at 60 Hz), so that a
+// burst of type-ahead costs one picture and not one per key.
+constexpr auto kFrame = std::chrono::milliseconds(16);
+
+constexpr int kHangupStatus = 1;
+constexpr int kBreakStatus = 130;  // as a shell reports a program ended by Ctrl-C
+
+class TerminalHost;
+TerminalHost* active_host = nullptr;
+
+class TerminalHost final : public Host {
+ public:
+  explicit TerminalHost(std::unique_ptr<terminal::Session> session) : session_(std::move(session)) {
+    active_host = this;
+  }
+  ~TerminalHost() override {
+    if (active_host == this) active_host = nullptr;
+  }
+  TerminalHost(const TerminalHost&) = delete;
+  TerminalHost& operator=(const TerminalHost&) = delete;
+
+  void service_keyboard(KeyBuffer& buffer, bool block) override {
+    fill(buffer, false);
+    if (block && buffer.empty()) {
+      // The program is about to wait: the terminal must show what it will wait on.
+      show_now();
+      while (buffer.empty()) fill(buffer, true);
+      return;
+    }
+    if (buffer.empty() && !session_->input_pending()) {
+      show_now();
+      return;
+    }
+    const Clock::time_point now = Clock::now();
+    if (!deferred_since_) {
+      deferred_since_ = now;
+    } else if (now - *deferred_since_ >= kFrame) {
+      show_now();
+    }
+  }
+
+  void discard_typeahead() override { session_->discard_input(); }
+
+  void break_program() override { std::exit(kBreakStatus); }
+
+  // The last picture, then the terminal given back: run at exit.
+  void finish() {
+    show_now();
+    session_->close();
+  }
+
+ private:
+  // Moves the keys the terminal has sent into the buffer, as many as it has room for.
+  void fill(KeyBuffer& buffer, bool wait) {
+    const std::size_t room = buffer.room();
+    if (room == 0) return;
+    std::array<std::uint16_t, KeyBuffer::kCapacity> keys{};
+    const terminal::ReadResult read = session_->read_keys(std::span(keys.data(), room), wait);
+    for (std::size_t i = 0; i < read.count; ++i) buffer.push(keys[i]);
+    if (read.hung_up) {
+      // Nobody is left to type a key: end rather than wait for ever.
+      session_->close();
+      std::exit(kHangupStatus);
+    }
+  }
+
+  void show_now() {
+    deferred_since_.reset();
+    session_->present(snapshot());
+  }
+
+  std::unique_ptr<terminal::Session> session_;
+  std::optional<Clock::time_point> deferred_since_;
+};
+
+void finish_at_exit() {
+  if (active_host != nullptr) active_host->finish();
+}
+
+}  // namespace
+
+std::unique_ptr<Host> make_terminal_host() {
+  const terminal::TerminalEnvironment environment = terminal::TerminalEnvironment::from_process();
+  terminal::SessionOptions options;
+  options.colour = terminal::colour_depth(environment);
+  options.cursor_shape = terminal::takes_cursor_shape(environment.term);
+  std::string refusal;
+  std::unique_ptr<terminal::Session> session =
+      terminal::Session::open(environment, options, refusal);
+  if (!session) {
+    std::fprintf(stderr, "wendril: %s\n", refusal.c_str());
+    std::exit(1);
+  }
+  power_on(terminal::shows_colour(environment) ? terminal::kModeColour : terminal::kModeMonochrome);
+  auto host = std::make_unique<TerminalHost>(std::move(session));
+  static const bool registered = std::atexit(finish_at_exit) == 0;
+  (void)registered;
+  return host;
+}
+
+}  // namespace wendril::pc

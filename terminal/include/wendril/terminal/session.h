@@ -1,0 +1,143 @@
+// The terminal session: the one terminal on standard input and output that shows the picture and
+// sends the keys, taken over for the life of the session and given back as it was found on every
+// way out (normal exit, std::exit, an uncaught exception, the ending and fatal signals).
+//
+// Error policy: a terminal that cannot be driven is refused once, at open, with a one-line reason.
+// After that nothing fails loudly: every input byte is untrusted and decoded or dropped, and a
+// terminal that has gone away is reported as a hangup by read_keys.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "wendril/terminal/key_decoder.h"
+#include "wendril/terminal/picture.h"
+#include "wendril/terminal/presenter.h"
+
+namespace wendril::terminal {
+
+// What the process environment says about the terminal.
+struct TerminalEnvironment {
+  bool term_set = false;
+  std::string term;       // TERM
+  std::string no_color;   // NO_COLOR: any non-empty value asks for no colour
+  std::string colorterm;  // COLORTERM: "truecolor" or "24bit" promise 24-bit colour
+
+  [[nodiscard]] static TerminalEnvironment from_process();
+};
+
+// Whether the picture should be in colour: not when NO_COLOR asks for none, nor on a terminal
+// type that has no colour (a "-m" or "-mono" variant, or a plain VT52/VT100/VT220 family name).
+[[nodiscard]] bool shows_colour(const TerminalEnvironment& environment);
+[[nodiscard]] ColourDepth colour_depth(const TerminalEnvironment& environment);
+// Whether the terminal type takes DECSCUSR (CSI n SP q) for the cursor's shape.
+[[nodiscard]] bool takes_cursor_shape(std::string_view term);
+
+// What the terminal answered to the queries sent at open.
+struct TerminalReplies {
+  bool kitty_keyboard = false;       // CSI ? flags u: the kitty keyboard protocol is there
+  bool synchronized_update = false;  // CSI ? 2026 ; 1-3 $ y: mode 2026 is known
+  bool device_attributes = false;    // CSI ? ... c, the DA1 reply, which comes after the others
+};
+
+// Takes every complete reply (CSI ? ... final) out of `bytes` and notes what it says. Everything
+// else stays as it was, in order: keys typed meanwhile, and an unfinished reply at the end.
+void take_replies(std::string& bytes, TerminalReplies& replies);
+
+struct TerminalSize {
+  int rows = 0;
+  int columns = 0;  // 0 x 0: the terminal does not say, and is taken to be large enough
+  friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
+};
+
+// Whether an 80 x 25 picture fits.
+[[nodiscard]] bool fits_picture(TerminalSize size);
+
+struct SessionOptions {
+  ColourDepth colour = ColourDepth::kAnsi16;
+  bool cursor_shape = false;
+  // A lone ESC is the Esc key once no further byte has come for this long.
+  std::chrono::milliseconds escape_timeout{50};
+  // How long open waits for the answers to its queries; a terminal that answers nothing costs
+  // this much at start. Answers that come later are discarded as input.
+  std::chrono::milliseconds query_timeout{150};
+};
+
+struct ReadResult {
+  std::size_t count = 0;  // keys stored at the front of the caller's span
+  bool hung_up = false;   // the terminal has gone (end of input, hangup, error)
+};
+
+class Session {
+ public:
+  // Takes the terminal: saves its modes, switches to raw input, the alternate screen, autowrap
+  // off, cursor hidden, paste brackets and stray reports off; asks what the terminal supports and
+  // pushes the kitty keyboard flags where it answered. Null, with a one-line reason in `refusal`
+  // and the terminal untouched, when standard input or output is no terminal, TERM is unset or
+  // "dumb", or another session holds the terminal.
+  [[nodiscard]] static std::unique_ptr<Session> open(const TerminalEnvironment& environment,
+                                                     const SessionOptions& options,
+                                                     std::string& refusal);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Shows `picture` at the top-left corner in one write: only what differs from what the terminal
+  // shows. On a terminal smaller than 80 x 25, a centred notice with both sizes instead; the
+  // picture comes back whole when the terminal is large enough again. After a resize or a stop
+  // and continue, the next presentation (or the wait in read_keys) repaints in full.
+  void present(const Picture& picture);
+
+  // Stores up to out.size() keys (BIOS buffer words) decoded from what the terminal has sent. The
+  // terminal is read only while `out` has room, so nothing typed is lost; bytes of a sequence that
+  // is not complete are kept for the next call. With `block`, waits until at least one key came
+  // (or the terminal went), repainting meanwhile on resize or continue.
+  [[nodiscard]] ReadResult read_keys(std::span<std::uint16_t> out, bool block);
+
+  // Whether bytes are held that may still make keys (read, not yet decoded or handed over).
+  [[nodiscard]] bool input_pending() const { return !pending_.empty(); }
+
+  // Throws away what the user has typed that no key was made of yet: the held bytes and what the
+  // terminal has buffered.
+  void discard_input();
+
+  // Gives the terminal back as it was found. Idempotent; the destructor calls it.
+  void close();
+
+  [[nodiscard]] const TerminalReplies& replies() const { return replies_; }
+  [[nodiscard]] const TerminalFeatures& features() const { return presenter_.features(); }
+  [[nodiscard]] const KeyDecoderOptions& decoder_options() const { return decoder_options_; }
+  [[nodiscard]] TerminalSize size() const { return size_; }
+
+ private:
+  Session(TerminalFeatures features, const SessionOptions& options, std::uint8_t erase);
+  enum class Wait : std::uint8_t { kInput, kWoken, kTimeout, kHangup };
+  // Acts on what the signal handlers posted (resize, continue): the terminal's picture is unknown,
+  // so the next one is drawn whole; with `repaint`, at once.
+  void take_events(bool repaint);
+  void show(const Picture& picture);
+  void decode_into(std::span<std::uint16_t> out, ReadResult& result);
+  [[nodiscard]] Wait wait_for_input(int timeout_ms);
+  [[nodiscard]] int escape_wait_ms() const;
+
+  Presenter presenter_;
+  KeyDecoderOptions decoder_options_;
+  std::chrono::milliseconds escape_timeout_;
+  TerminalReplies replies_;
+  TerminalSize size_;
+  std::string pending_;  // input bytes not yet decoded
+  std::chrono::steady_clock::time_point last_input_{};
+  std::string batch_;
+  Picture last_picture_{};
+  bool have_picture_ = false;
+  bool notice_shown_ = false;  // the notice for size_ is on the terminal
+  bool output_gone_ = false;
+  bool open_ = false;
+};
+
+}  // namespace wendril::terminal

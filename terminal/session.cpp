@@ -1,0 +1,455 @@
+#include "wendril/terminal/session.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "tty.h"
+
+namespace wendril::terminal {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Terminal types without colour: the "-m" / "-mono" variants, and the DEC terminals whose names
+// carry no colour suffix.
+constexpr std::string_view kMonochromeSuffixes[] = {"-m", "-mono"};
+constexpr std::string_view kMonochromeTypes[] = {"vt52",  "vt100", "vt102",
+                                                 "vt220", "vt320", "vt420"};
+
+// Terminal families that take DECSCUSR: xterm and those that follow it there. A family is its
+// name alone or with a "-variant" suffix (xterm-256color, tmux-256color, xterm-kitty).
+constexpr std::string_view kCursorShapeFamilies[] = {
+    "xterm", "tmux", "foot", "alacritty", "wezterm", "contour", "konsole", "st",
+};
+
+constexpr std::string_view kTrueColourNames[] = {"truecolor", "24bit"};
+
+// Entering the session's screen: the alternate screen (the user's screen comes back at the end),
+// autowrap off so that the bottom-right cell can be written, the cursor hidden, and bracketed paste
+// and mouse and focus reports off, which a shell or a crashed program may have left on.
+constexpr std::string_view kEnterScreen =
+    "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[?2004l"
+    "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?1004l";
+// The kitty keyboard protocol's flag 1 (disambiguate): Esc and the Ctrl and Alt keys arrive as
+// unambiguous sequences. The alternate screen has its own stack, so push after entering it and pop
+// before leaving it.
+constexpr std::string_view kKittyPush = "\x1b[>1u";
+constexpr std::string_view kKittyPop = "\x1b[<u";
+// Queries: the kitty protocol's flags, whether mode 2026 (synchronized update) is known, and the
+// primary device attributes, which every terminal answers and answers last.
+constexpr std::string_view kQueries = "\x1b[?u\x1b[?2026$p\x1b[c";
+constexpr std::string_view kEndUpdate = "\x1b[?2026l";
+constexpr std::string_view kResetPen = "\x1b[0m";
+constexpr std::string_view kDefaultCursorShape = "\x1b[0 q";
+constexpr std::string_view kLeaveScreen = "\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+constexpr int kSynchronizedUpdateMode = 2026;
+// DECRPM values: 1 set, 2 reset, 3 permanently set, 4 permanently reset, 0 not recognised.
+constexpr int kFirstKnownSetting = 1;
+constexpr int kLastKnownSetting = 3;
+
+constexpr std::size_t kReadChunk = 4096;
+// Reads of what remains after a flush; a terminal that keeps sending is left to later reads.
+constexpr int kDrainReads = 64;
+
+bool ends_with(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+bool in_family(std::string_view term, std::string_view family) {
+  return term == family || (term.size() > family.size() &&
+                            term.substr(0, family.size()) == family && term[family.size()] == '-');
+}
+
+std::string lowercase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string environment_value(const char* name, bool* set = nullptr) {
+  const char* value = std::getenv(name);
+  if (set != nullptr) *set = value != nullptr;
+  return value != nullptr ? std::string(value) : std::string();
+}
+
+std::string enter_string(bool kitty) {
+  std::string s(kEnterScreen);
+  if (kitty) s += kKittyPush;
+  return s;
+}
+
+std::string leave_string(const TerminalFeatures& features, bool kitty) {
+  std::string s;
+  // A batch cut short by a signal may have left the terminal holding back its output.
+  if (features.synchronized_update) s += kEndUpdate;
+  if (kitty) s += kKittyPop;
+  s += kResetPen;
+  if (features.cursor_shape) s += kDefaultCursorShape;
+  s += kLeaveScreen;
+  return s;
+}
+
+TerminalSize query_size() {
+  winsize ws{};
+  if (::ioctl(tty::kOutput, TIOCGWINSZ, &ws) != 0 && ::ioctl(tty::kInput, TIOCGWINSZ, &ws) != 0) {
+    return {};
+  }
+  return {ws.ws_row, ws.ws_col};
+}
+
+// One parsed "CSI ? parameters intermediates final" sequence.
+struct Reply {
+  std::vector<int> parameters;
+  std::string intermediates;
+  char final = 0;
+};
+
+constexpr bool is_parameter(unsigned char c) { return c >= 0x30 && c <= 0x3F; }
+constexpr bool is_intermediate(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
+constexpr bool is_final(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
+
+// Parses the reply starting at `at` (which holds ESC [ ?). Returns its length, 0 when it is not
+// complete yet, or npos when the bytes are no reply after all.
+std::size_t parse_reply(std::string_view bytes, std::size_t at, Reply& reply) {
+  std::size_t i = at + 3;
+  int value = 0;
+  bool have_value = false;
+  while (i < bytes.size() && is_parameter(static_cast<unsigned char>(bytes[i]))) {
+    const char c = bytes[i++];
+    if (c >= '0' && c <= '9') {
+      value = std::min(value * 10 + (c - '0'), 1'000'000);
+      have_value = true;
+    } else {
+      reply.parameters.push_back(have_value ? value : 0);
+      value = 0;
+      have_value = false;
+    }
+  }
+  if (have_value) reply.parameters.push_back(value);
+  while (i < bytes.size() && is_intermediate(static_cast<unsigned char>(bytes[i]))) {
+    reply.intermediates += bytes[i++];
+  }
+  if (i == bytes.size()) return 0;
+  if (!is_final(static_cast<unsigned char>(bytes[i]))) return std::string_view::npos;
+  reply.final = bytes[i];
+  return i + 1 - at;
+}
+
+void note_reply(const Reply& reply, TerminalReplies& replies) {
+  if (reply.final == 'u' && reply.intermediates.empty()) replies.kitty_keyboard = true;
+  if (reply.final == 'c' && reply.intermediates.empty()) replies.device_attributes = true;
+  if (reply.final == 'y' && reply.intermediates == "$" && reply.parameters.size() == 2 &&
+      reply.parameters[0] == kSynchronizedUpdateMode) {
+    const int setting = reply.parameters[1];
+    replies.synchronized_update = setting >= kFirstKnownSetting && setting <= kLastKnownSetting;
+  }
+}
+
+// The two lines of the notice on a terminal too small for the picture, centred.
+std::string size_notice(TerminalSize size, bool synchronized) {
+  const std::string lines[] = {
+      "The screen needs a terminal of " + std::to_string(kColumns) + " x " + std::to_string(kRows) +
+          ".",
+      "This one is " + std::to_string(size.columns) + " x " + std::to_string(size.rows) + ".",
+  };
+  std::string out;
+  if (synchronized) out += "\x1b[?2026h";
+  out += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
+  const int count = static_cast<int>(std::size(lines));
+  const int top = std::max(0, (size.rows - count) / 2);
+  for (int i = 0; i < count && top + i < std::max(size.rows, 1); ++i) {
+    const std::string& text = lines[static_cast<std::size_t>(i)];
+    const auto width = static_cast<std::size_t>(std::max(size.columns, 1));
+    const std::string shown = text.substr(0, std::min(text.size(), width));
+    const auto left = static_cast<int>((width - shown.size()) / 2);
+    out += "\x1b[" + std::to_string(top + i + 1) + ";" + std::to_string(left + 1) + "H" + shown;
+  }
+  if (synchronized) out += kEndUpdate;
+  return out;
+}
+
+// Reads the answers to the queries until the DA1 reply or the deadline. Other bytes stay in
+// `bytes`: keys the user typed while the program started.
+void read_replies(std::chrono::milliseconds timeout, std::string& bytes, TerminalReplies& replies) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  while (!replies.device_attributes) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return;
+    pollfd p{tty::kInput, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (p.revents & POLLIN) == 0) return;
+    char chunk[kReadChunk];
+    const ssize_t n = ::read(tty::kInput, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.append(chunk, static_cast<std::size_t>(n));
+    take_replies(bytes, replies);
+  }
+}
+
+}  // namespace
+
+TerminalEnvironment TerminalEnvironment::from_process() {
+  TerminalEnvironment e;
+  e.term = environment_value("TERM", &e.term_set);
+  e.no_color = environment_value("NO_COLOR");
+  e.colorterm = environment_value("COLORTERM");
+  return e;
+}
+
+bool shows_colour(const TerminalEnvironment& environment) {
+  if (!environment.no_color.empty()) return false;
+  const std::string_view term = environment.term;
+  const auto suffixed = [&](std::string_view s) { return ends_with(term, s); };
+  const auto named = [&](std::string_view s) { return term == s; };
+  return std::none_of(std::begin(kMonochromeSuffixes), std::end(kMonochromeSuffixes), suffixed) &&
+         std::none_of(std::begin(kMonochromeTypes), std::end(kMonochromeTypes), named);
+}
+
+ColourDepth colour_depth(const TerminalEnvironment& environment) {
+  const std::string value = lowercase(environment.colorterm);
+  const bool truecolour = std::find(std::begin(kTrueColourNames), std::end(kTrueColourNames),
+                                    value) != std::end(kTrueColourNames);
+  return truecolour ? ColourDepth::kTrueColour : ColourDepth::kAnsi16;
+}
+
+bool takes_cursor_shape(std::string_view term) {
+  return std::any_of(std::begin(kCursorShapeFamilies), std::end(kCursorShapeFamilies),
+                     [&](std::string_view family) { return in_family(term, family); });
+}
+
+void take_replies(std::string& bytes, TerminalReplies& replies) {
+  constexpr std::string_view kReplyStart = "\x1b[?";
+  std::string kept;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t start = bytes.find(kReplyStart, at);
+    if (start == std::string::npos) {
+      // A reply's first bytes may end the buffer: they stay for the next read.
+      kept.append(bytes, at, std::string::npos);
+      break;
+    }
+    kept.append(bytes, at, start - at);
+    Reply reply;
+    const std::size_t length = parse_reply(bytes, start, reply);
+    if (length == 0) {
+      kept.append(bytes, start, std::string::npos);
+      break;
+    }
+    if (length == std::string_view::npos) {
+      kept.append(bytes, start, kReplyStart.size());
+      at = start + kReplyStart.size();
+      continue;
+    }
+    note_reply(reply, replies);
+    at = start + length;
+  }
+  bytes = std::move(kept);
+}
+
+bool fits_picture(TerminalSize size) {
+  if (size.rows == 0 && size.columns == 0) return true;
+  return size.rows >= kRows && size.columns >= kColumns;
+}
+
+Session::Session(TerminalFeatures features, const SessionOptions& options, std::uint8_t erase)
+    : presenter_(features), escape_timeout_(options.escape_timeout) {
+  decoder_options_.erase = erase;
+}
+
+std::unique_ptr<Session> Session::open(const TerminalEnvironment& environment,
+                                       const SessionOptions& options, std::string& refusal) {
+  refusal.clear();
+  if (::isatty(tty::kInput) == 0) {
+    refusal = "standard input is not a terminal";
+  } else if (::isatty(tty::kOutput) == 0) {
+    refusal = "standard output is not a terminal";
+  } else if (!environment.term_set || environment.term.empty()) {
+    refusal = "TERM is not set, so the terminal's type is unknown";
+  } else if (environment.term == "dumb") {
+    refusal = "TERM is \"dumb\": that terminal cannot show a full screen";
+  } else if (tty::held()) {
+    refusal = "the terminal is held by another session";
+  }
+  if (!refusal.empty()) return nullptr;
+
+  termios saved{};
+  if (::tcgetattr(tty::kInput, &saved) != 0) {
+    refusal = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+    return nullptr;
+  }
+  // A disabled erase character leaves DEL as Backspace, what most terminals send.
+  const std::uint8_t erase = saved.c_cc[VERASE] == _POSIX_VDISABLE ? 0x7F : saved.c_cc[VERASE];
+
+  TerminalFeatures features;
+  features.colour = options.colour;
+  features.cursor_shape = options.cursor_shape;
+  if (!tty::take(saved, tty::raw_modes(saved), enter_string(false),
+                 leave_string(features, false))) {
+    refusal = std::string("cannot switch the terminal to raw input: ") + std::strerror(errno);
+    return nullptr;
+  }
+
+  tty::write_all(tty::kOutput, kQueries);
+  std::string typed;
+  TerminalReplies replies;
+  read_replies(options.query_timeout, typed, replies);
+  features.synchronized_update = replies.synchronized_update;
+  tty::set_strings(enter_string(replies.kitty_keyboard),
+                   leave_string(features, replies.kitty_keyboard));
+  if (replies.kitty_keyboard) tty::write_all(tty::kOutput, kKittyPush);
+
+  std::unique_ptr<Session> session(new Session(features, options, erase));
+  session->replies_ = replies;
+  session->pending_ = std::move(typed);
+  session->last_input_ = Clock::now();
+  session->size_ = query_size();
+  session->open_ = true;
+  return session;
+}
+
+Session::~Session() { close(); }
+
+void Session::close() {
+  if (!open_) return;
+  open_ = false;
+  tty::give_back();
+}
+
+void Session::take_events(bool repaint) {
+  const unsigned events = tty::take_events();
+  if (events == 0) return;
+  if ((events & tty::kResized) != 0) size_ = query_size();
+  // After a resize or a stop, what the terminal shows is unknown.
+  presenter_.invalidate();
+  notice_shown_ = false;
+  if (repaint && have_picture_) show(last_picture_);
+}
+
+void Session::present(const Picture& picture) {
+  if (!open_) return;
+  take_events(false);
+  show(picture);
+}
+
+void Session::show(const Picture& picture) {
+  last_picture_ = picture;
+  have_picture_ = true;
+  batch_.clear();
+  if (!fits_picture(size_)) {
+    if (!notice_shown_) {
+      batch_ = size_notice(size_, presenter_.features().synchronized_update);
+      notice_shown_ = true;
+      presenter_.invalidate();
+    }
+  } else {
+    notice_shown_ = false;
+    presenter_.present(picture, batch_);
+  }
+  if (batch_.empty() || output_gone_) return;
+  if (!tty::write_all(tty::kOutput, batch_)) output_gone_ = true;
+}
+
+void Session::decode_into(std::span<std::uint16_t> out, ReadResult& result) {
+  const bool timed_out = !pending_.empty() && Clock::now() - last_input_ >= escape_timeout_;
+  std::size_t used = 0;
+  while (result.count < out.size() && used < pending_.size()) {
+    const std::span<const std::uint8_t> rest(
+        reinterpret_cast<const std::uint8_t*>(pending_.data()) + used, pending_.size() - used);
+    KeyResult key = decode_key(rest, timed_out, decoder_options_);
+    if (key.status == KeyStatus::kNeedMore) {
+      if (!timed_out) break;
+      // A sequence that still wants more after the timeout never ends: drop its first byte.
+      key.status = KeyStatus::kDiscard;
+      key.length = 1;
+    }
+    const std::size_t length = std::clamp<std::size_t>(key.length, 1, rest.size());
+    if (key.status == KeyStatus::kKey) out[result.count++] = key.word;
+    used += length;
+  }
+  pending_.erase(0, used);
+}
+
+Session::Wait Session::wait_for_input(int timeout_ms) {
+  pollfd fds[2] = {{tty::kInput, POLLIN, 0}, {tty::wake_fd(), POLLIN, 0}};
+  const int ready = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout_ms);
+  if (ready < 0) return errno == EINTR ? Wait::kWoken : Wait::kHangup;
+  if (ready == 0) return Wait::kTimeout;
+  if ((fds[1].revents & POLLIN) != 0) {
+    tty::drain_wake();
+    return Wait::kWoken;
+  }
+  const short input = fds[0].revents;
+  if ((input & POLLIN) == 0) {
+    return (input & (POLLHUP | POLLERR | POLLNVAL)) != 0 ? Wait::kHangup : Wait::kTimeout;
+  }
+  char chunk[kReadChunk];
+  const ssize_t n = ::read(tty::kInput, chunk, sizeof chunk);
+  if (n > 0) {
+    pending_.append(chunk, static_cast<std::size_t>(n));
+    last_input_ = Clock::now();
+    return Wait::kInput;
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return Wait::kWoken;
+  // End of input (0) or an error such as EIO: the terminal has gone.
+  return Wait::kHangup;
+}
+
+int Session::escape_wait_ms() const {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(last_input_ + escape_timeout_ - Clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+ReadResult Session::read_keys(std::span<std::uint16_t> out, bool block) {
+  ReadResult result;
+  if (!open_) {
+    result.hung_up = true;
+    return result;
+  }
+  for (;;) {
+    take_events(true);
+    decode_into(out, result);
+    if (result.count == out.size()) return result;
+    const bool waiting = block && result.count == 0;
+    const int timeout = !waiting ? 0 : pending_.empty() ? -1 : escape_wait_ms();
+    switch (wait_for_input(timeout)) {
+      case Wait::kInput:
+      case Wait::kWoken:
+        continue;
+      case Wait::kHangup:
+        result.hung_up = true;
+        return result;
+      case Wait::kTimeout:
+        // While waiting, a timeout is the Esc timeout passing: decode again.
+        if (waiting) continue;
+        return result;
+    }
+  }
+}
+
+void Session::discard_input() {
+  pending_.clear();
+  if (!open_) return;
+  ::tcflush(tty::kInput, TCIFLUSH);
+  for (int i = 0; i < kDrainReads; ++i) {
+    pollfd p{tty::kInput, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) return;
+    char sink[kReadChunk];
+    if (::read(tty::kInput, sink, sizeof sink) <= 0) return;
+  }
+}
+
+}  // namespace wendril::terminal

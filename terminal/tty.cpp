@@ -1,0 +1,329 @@
+#include "tty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+namespace wendril::terminal::tty {
+namespace {
+
+// How each signal is handled while the terminal is held.
+enum class Handling : std::uint8_t {
+  kEnd,       // a request to end: give the terminal back, then the default action (which ends)
+  kFatal,     // a fault: the same, and installed even where the signal was ignored at start
+  kStop,      // SIGTSTP: give the terminal back, stop, take it again when continued
+  kContinue,  // SIGCONT: take the modes again, ask for a full repaint
+  kResize,    // SIGWINCH: note it; the session asks the size outside the handler
+};
+
+struct Caught {
+  int signal;
+  Handling handling;
+};
+
+// Ending signals that were ignored at start stay ignored: under nohup, or as a background job of
+// a non-interactive shell, the user asked for the program to live through them.
+constexpr Caught kCaught[] = {
+    {SIGINT, Handling::kEnd},   {SIGTERM, Handling::kEnd},      {SIGHUP, Handling::kEnd},
+    {SIGQUIT, Handling::kEnd},  {SIGSEGV, Handling::kFatal},    {SIGBUS, Handling::kFatal},
+    {SIGFPE, Handling::kFatal}, {SIGILL, Handling::kFatal},     {SIGABRT, Handling::kFatal},
+    {SIGTSTP, Handling::kStop}, {SIGCONT, Handling::kContinue}, {SIGWINCH, Handling::kResize},
+};
+constexpr std::size_t kCaughtCount = std::size(kCaught);
+
+// The asynchronous signals among them, whose handlers never run inside one another.
+sigset_t caught_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const Caught& c : kCaught) {
+    if (c.handling != Handling::kFatal) sigaddset(&set, c.signal);
+  }
+  return set;
+}
+
+// The strings are short (under 100 bytes); fixed storage keeps the handlers free of allocation.
+constexpr std::size_t kStringCapacity = 256;
+
+struct ModeString {
+  char bytes[kStringCapacity];
+  std::size_t size;
+  [[nodiscard]] std::string_view view() const { return {bytes, size}; }
+  void set(std::string_view s) {
+    std::memcpy(bytes, s.data(), s.size());
+    size = s.size();
+  }
+};
+
+enum State : int {
+  kFree = 0,       // not held
+  kHeld = 1,       // the session's modes are on the terminal
+  kSuspended = 2,  // held, but given back for a stop
+};
+
+// Everything the handlers read. Written only with the handlers held off (block_caught).
+struct Hold {
+  termios saved;
+  termios raw;
+  ModeString enter;
+  ModeString leave;
+  struct sigaction previous[kCaughtCount];
+  bool installed[kCaughtCount];
+  std::terminate_handler previous_terminate;
+  int wake_read = -1;
+  int wake_write = -1;
+};
+
+Hold hold{};
+volatile sig_atomic_t state = kFree;
+std::atomic<unsigned> events{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "signal handlers post events");
+
+void post(unsigned event) {
+  events.fetch_or(event);
+  const int fd = hold.wake_write;
+  if (fd >= 0) {
+    const char byte = 1;
+    // A full pipe already wakes the reader; nothing to do when the write fails.
+    [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
+  }
+}
+
+// The leave string and the saved modes: the terminal as it was found.
+void restore_terminal() {
+  if (state == kHeld) write_all(kOutput, hold.leave.view());
+  ::tcsetattr(kInput, TCSANOW, &hold.saved);
+}
+
+void enter_terminal() {
+  ::tcsetattr(kInput, TCSANOW, &hold.raw);
+  write_all(kOutput, hold.enter.view());
+}
+
+void set_default_and_raise(int signal) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
+}
+
+void on_end(int signal) {
+  restore_terminal();
+  state = kFree;
+  set_default_and_raise(signal);
+}
+
+void on_stop(int signal) {
+  const int saved_errno = errno;
+  if (state == kHeld) {
+    restore_terminal();
+    state = kSuspended;
+  }
+  // The default action stops the process here; SIGCONT is held off until this handler returns.
+  // In an orphaned process group the stop is not taken and raise returns at once.
+  set_default_and_raise(signal);
+  struct sigaction action {};
+  action.sa_handler = on_stop;
+  action.sa_flags = SA_RESTART;
+  action.sa_mask = caught_set();
+  ::sigaction(signal, &action, nullptr);
+  if (state == kSuspended) {
+    enter_terminal();
+    state = kHeld;
+    post(kContinued);
+  }
+  errno = saved_errno;
+}
+
+void on_continue(int) {
+  const int saved_errno = errno;
+  // Whoever had the terminal while the process was stopped may have changed its modes.
+  if (state == kHeld) ::tcsetattr(kInput, TCSANOW, &hold.raw);
+  post(kContinued);
+  errno = saved_errno;
+}
+
+void on_resize(int) {
+  const int saved_errno = errno;
+  post(kResized);
+  errno = saved_errno;
+}
+
+void on_terminate() {
+  const std::terminate_handler previous = hold.previous_terminate;
+  give_back();
+  // The previous handler reports the exception on the restored terminal and aborts.
+  if (previous != nullptr) previous();
+  std::abort();
+}
+
+using Handler = void (*)(int);
+Handler handler_for(Handling handling) {
+  switch (handling) {
+    case Handling::kEnd:
+    case Handling::kFatal:
+      return on_end;
+    case Handling::kStop:
+      return on_stop;
+    case Handling::kContinue:
+      return on_continue;
+    case Handling::kResize:
+      return on_resize;
+  }
+  return on_end;
+}
+
+// Holds off the handlers of the asynchronous signals while the hold changes.
+class BlockCaught {
+ public:
+  BlockCaught() {
+    const sigset_t set = caught_set();
+    ::sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~BlockCaught() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  BlockCaught(const BlockCaught&) = delete;
+  BlockCaught& operator=(const BlockCaught&) = delete;
+
+ private:
+  sigset_t old_{};
+};
+
+void install_handlers() {
+  for (std::size_t i = 0; i < kCaughtCount; ++i) {
+    const Caught& c = kCaught[i];
+    hold.installed[i] = false;
+    if (::sigaction(c.signal, nullptr, &hold.previous[i]) != 0) continue;
+    if (c.handling == Handling::kEnd && hold.previous[i].sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = handler_for(c.handling);
+    action.sa_flags = SA_RESTART;
+    action.sa_mask = caught_set();
+    hold.installed[i] = ::sigaction(c.signal, &action, nullptr) == 0;
+  }
+  hold.previous_terminate = std::set_terminate(on_terminate);
+}
+
+void remove_handlers() {
+  for (std::size_t i = 0; i < kCaughtCount; ++i) {
+    if (hold.installed[i]) ::sigaction(kCaught[i].signal, &hold.previous[i], nullptr);
+    hold.installed[i] = false;
+  }
+  std::set_terminate(hold.previous_terminate);
+}
+
+void close_wake() {
+  if (hold.wake_read >= 0) ::close(hold.wake_read);
+  if (hold.wake_write >= 0) ::close(hold.wake_write);
+  hold.wake_read = hold.wake_write = -1;
+}
+
+bool fits(std::string_view s) { return s.size() <= kStringCapacity; }
+
+}  // namespace
+
+bool write_all(int fd, std::string_view bytes) {
+  const char* at = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, at, left);
+    if (n > 0) {
+      at += n;
+      left -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n == 0) return false;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      // The terminal is not reading: wait until it takes bytes again.
+      pollfd p{fd, POLLOUT, 0};
+      if (::poll(&p, 1, -1) < 0 && errno != EINTR) return false;
+      if ((p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+termios raw_modes(const termios& saved) {
+  termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF | IXANY);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+bool take(const termios& saved, const termios& raw, std::string_view enter,
+          std::string_view leave) {
+  if (state != kFree || !fits(enter) || !fits(leave)) return false;
+  // Whoever else ends the process, std::exit gives the terminal back.
+  static const bool at_exit_registered = std::atexit(give_back) == 0;
+  (void)at_exit_registered;
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+  {
+    const BlockCaught blocked;
+    hold.saved = saved;
+    hold.raw = raw;
+    hold.enter.set(enter);
+    hold.leave.set(leave);
+    hold.wake_read = pipe_fds[0];
+    hold.wake_write = pipe_fds[1];
+    events.store(0);
+    if (::tcsetattr(kInput, TCSANOW, &raw) != 0) {
+      close_wake();
+      return false;
+    }
+    install_handlers();
+    state = kHeld;
+  }
+  write_all(kOutput, enter);
+  return true;
+}
+
+void set_strings(std::string_view enter, std::string_view leave) {
+  if (!fits(enter) || !fits(leave)) return;
+  const BlockCaught blocked;
+  hold.enter.set(enter);
+  hold.leave.set(leave);
+}
+
+void give_back() {
+  const BlockCaught blocked;
+  if (state == kFree) return;
+  restore_terminal();
+  state = kFree;
+  remove_handlers();
+  close_wake();
+}
+
+bool held() { return state != kFree; }
+
+unsigned take_events() { return events.exchange(0); }
+
+int wake_fd() { return state == kFree ? -1 : hold.wake_read; }
+
+void drain_wake() {
+  if (hold.wake_read < 0) return;
+  char sink[64];
+  while (::read(hold.wake_read, sink, sizeof sink) > 0) {
+  }
+}
+
+}  // namespace wendril::terminal::tty

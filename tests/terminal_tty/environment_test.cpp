@@ -1,0 +1,110 @@
+// The decisions taken before the terminal is touched (colour, cursor shape, size), and the reading
+// of the terminal's answers to the start-up queries.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "wendril/terminal/session.h"
+
+namespace wendril::terminal {
+namespace {
+
+struct ColourCase {
+  const char* term;
+  const char* no_color;
+  bool colour;
+};
+
+TEST(TerminalEnvironment, ColourIsLeftOutWhenAskedOrMissing) {
+  const ColourCase cases[] = {
+      {"xterm-256color", "", true}, {"screen", "", true},
+      {"linux", "", true},          {"xterm-256color", "1", false},
+      {"xterm-mono", "", false},    {"linux-m", "", false},
+      {"vt100", "", false},         {"vt220", "", false},
+      {"vt52", "", false},          {"rxvt-unicode-256color", "", true},
+  };
+  for (const ColourCase& c : cases) {
+    TerminalEnvironment e;
+    e.term_set = true;
+    e.term = c.term;
+    e.no_color = c.no_color;
+    EXPECT_EQ(shows_colour(e), c.colour) << "TERM=" << c.term << " NO_COLOR=" << c.no_color;
+  }
+}
+
+TEST(TerminalEnvironment, TrueColourOnlyWhenColortermPromisesIt) {
+  const std::pair<const char*, ColourDepth> cases[] = {
+      {"truecolor", ColourDepth::kTrueColour}, {"24bit", ColourDepth::kTrueColour},
+      {"TrueColor", ColourDepth::kTrueColour}, {"", ColourDepth::kAnsi16},
+      {"yes", ColourDepth::kAnsi16},           {"256", ColourDepth::kAnsi16},
+  };
+  for (const auto& [value, depth] : cases) {
+    TerminalEnvironment e;
+    e.colorterm = value;
+    EXPECT_EQ(colour_depth(e), depth) << "COLORTERM=" << value;
+  }
+}
+
+TEST(TerminalEnvironment, CursorShapeForXtermLikeFamilies) {
+  const std::pair<const char*, bool> cases[] = {
+      {"xterm", true},   {"xterm-256color", true}, {"xterm-kitty", true}, {"tmux-256color", true},
+      {"foot", true},    {"st-256color", true},    {"alacritty", true},   {"linux", false},
+      {"screen", false}, {"vt220", false},         {"xtermx", false},     {"stterm", false},
+  };
+  for (const auto& [term, takes] : cases) EXPECT_EQ(takes_cursor_shape(term), takes) << term;
+}
+
+TEST(TerminalEnvironment, PictureFitsFrom80By25Up) {
+  EXPECT_TRUE(fits_picture({25, 80}));
+  EXPECT_TRUE(fits_picture({50, 132}));
+  EXPECT_FALSE(fits_picture({24, 80}));
+  EXPECT_FALSE(fits_picture({25, 79}));
+  // A terminal that reports no size is given the benefit of the doubt.
+  EXPECT_TRUE(fits_picture({0, 0}));
+}
+
+struct ReplyCase {
+  const char* name;
+  std::vector<std::string> reads;  // what arrives, read by read
+  std::string left;                // what stays as input
+  TerminalReplies replies;
+};
+
+TEST(TerminalReplies, AnswersAreTakenOutAndNoted) {
+  const ReplyCase cases[] = {
+      {"all three", {"\x1b[?0u\x1b[?2026;2$y\x1b[?62;22c"}, "", {true, true, true}},
+      {"DA1 only", {"\x1b[?1;2c"}, "", {false, false, true}},
+      {"2026 unknown", {"\x1b[?2026;0$y\x1b[?62c"}, "", {false, false, true}},
+      {"2026 permanently reset", {"\x1b[?2026;4$y\x1b[?62c"}, "", {false, false, true}},
+      {"2026 set", {"\x1b[?2026;1$y"}, "", {false, true, false}},
+      {"2026 permanently set", {"\x1b[?2026;3$y"}, "", {false, true, false}},
+      {"another mode's report", {"\x1b[?1049;1$y"}, "", {false, false, false}},
+      {"keys typed meanwhile stay",
+       {"a\x1b[A\x1b[?62c\x1b[1;5Cb"},
+       "a\x1b[A\x1b[1;5Cb",
+       {false, false, true}},
+      {"a reply split across reads", {"\x1b[?6", "2;22", "c"}, "", {false, false, true}},
+      {"an unfinished reply waits", {"x\x1b[?62;2"}, "x\x1b[?62;2", {false, false, false}},
+      {"an unfinished start waits", {"\x1b[?"}, "\x1b[?", {false, false, false}},
+      {"a broken one is left for the decoder",
+       {"\x1b[?1\x01z"},
+       "\x1b[?1\x01z",
+       {false, false, false}},
+  };
+  for (const ReplyCase& c : cases) {
+    std::string bytes;
+    TerminalReplies replies;
+    for (const std::string& read : c.reads) {
+      bytes += read;
+      take_replies(bytes, replies);
+    }
+    EXPECT_EQ(bytes, c.left) << c.name;
+    EXPECT_EQ(replies.kitty_keyboard, c.replies.kitty_keyboard) << c.name;
+    EXPECT_EQ(replies.synchronized_update, c.replies.synchronized_update) << c.name;
+    EXPECT_EQ(replies.device_attributes, c.replies.device_attributes) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace wendril::terminal

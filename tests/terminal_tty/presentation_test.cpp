@@ -1,0 +1,213 @@
+// What the terminal shows: the picture as the environment asks for it, the notice on a terminal too
+// small, what the start-up answers switch on, and one picture for a burst of type-ahead.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "picture_check.h"
+#include "probe_picture.h"
+#include "pty_child.h"
+
+namespace wendril::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::size_t count(std::string_view text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string_view::npos;
+       at = text.find(what, at + what.size())) {
+    ++n;
+  }
+  return n;
+}
+
+bool shows(PtyChild& child, const terminal::Picture& picture,
+           const terminal::TerminalFeatures& features) {
+  return child.pump_until(
+      [&] { return compare_screen(child.screen(), picture, features).empty(); });
+}
+
+terminal::Picture monochrome(terminal::Picture picture) {
+  picture.mode = terminal::kModeMonochrome;
+  picture.cursor_start = 11;
+  picture.cursor_end = 12;
+  return picture;
+}
+
+struct LookCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> env;
+  bool monochrome;
+  terminal::ColourDepth depth;
+  bool cursor_shape;
+};
+
+// The environment decides the display mode and how colours go out; either way the terminal shows
+// the probe's display cell for cell, the bottom-right cell included.
+TEST(TerminalPresentation, ShowsTheDisplayAsTheEnvironmentAsks) {
+  const LookCase cases[] = {
+      {"colour", {{"TERM", "xterm-256color"}}, false, terminal::ColourDepth::kAnsi16, true},
+      {"24-bit colour",
+       {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}},
+       false,
+       terminal::ColourDepth::kTrueColour,
+       true},
+      {"NO_COLOR",
+       {{"TERM", "xterm-256color"}, {"NO_COLOR", "1"}},
+       true,
+       terminal::ColourDepth::kAnsi16,
+       true},
+      {"empty NO_COLOR",
+       {{"TERM", "xterm-256color"}, {"NO_COLOR", ""}},
+       false,
+       terminal::ColourDepth::kAnsi16,
+       true},
+      {"monochrome terminal", {{"TERM", "vt100"}}, true, terminal::ColourDepth::kAnsi16, false},
+  };
+  for (const LookCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildOptions options;
+    options.args = {"wait", "return"};
+    options.set_env = c.env;
+    PtyChild child(options);
+    ASSERT_TRUE(child.ready());
+    const terminal::Picture picture = c.monochrome ? monochrome(probe_picture()) : probe_picture();
+    terminal::TerminalFeatures features;
+    features.colour = c.depth;
+    features.cursor_shape = c.cursor_shape;
+    EXPECT_TRUE(shows(child, picture, features))
+        << compare_screen(child.screen(), picture, features);
+    EXPECT_EQ(child.screen().cursor_shape_changes() > 0, c.cursor_shape);
+    child.send("k");
+    EXPECT_TRUE(child.wait_end().has_value());
+  }
+}
+
+// Smaller than 80 x 25 the picture would be cut, so a notice says what is needed; the program
+// goes on meanwhile, and the picture comes back whole when the terminal is large enough.
+TEST(TerminalPresentation, SmallTerminalGetsANoticeUntilItGrows) {
+  ChildOptions options;
+  options.args = {"keys", "2"};
+  PtyChild child(options);
+  ASSERT_TRUE(child.ready());
+  const terminal::Picture picture = probe_picture();
+  terminal::TerminalFeatures features;
+  features.cursor_shape = true;
+  ASSERT_TRUE(shows(child, picture, features));
+
+  child.resize(20, 60);
+  const auto notice_shown = [&] {
+    std::string all;
+    for (int row = 0; row < 20; ++row) all += child.screen().row_text(row) + "\n";
+    return all.find("80 x 25") != std::string::npos && all.find("60 x 20") != std::string::npos;
+  };
+  EXPECT_TRUE(child.pump_until(notice_shown));
+  child.send("a");
+  EXPECT_EQ(child.next_report(), "1E61");
+
+  child.resize(30, 100);
+  EXPECT_TRUE(shows(child, picture, features)) << compare_screen(child.screen(), picture, features);
+  // Beyond the picture nothing is left of the notice.
+  for (int row = 0; row < 30; ++row) {
+    EXPECT_EQ(child.screen().row_text(row).find("x 25"), std::string::npos) << "row " << row;
+  }
+  child.send("b");
+  EXPECT_EQ(child.next_report(), "3062");
+  EXPECT_TRUE(child.wait_end().has_value());
+}
+
+TEST(TerminalPresentation, StartingSmallShowsTheNoticeFirst) {
+  ChildOptions options;
+  options.args = {"keys", "1"};
+  options.rows = 24;
+  options.columns = 80;
+  PtyChild child(options);
+  ASSERT_TRUE(child.ready());
+  EXPECT_TRUE(child.pump_until([&] {
+    for (int row = 0; row < 24; ++row) {
+      if (child.screen().row_text(row).find("80 x 24") != std::string::npos) return true;
+    }
+    return false;
+  }));
+  child.resize(25, 80);
+  terminal::TerminalFeatures features;
+  features.cursor_shape = true;
+  EXPECT_TRUE(shows(child, probe_picture(), features));
+}
+
+struct AnswerCase {
+  const char* name;
+  Answers answers;
+  bool synchronized;
+  bool kitty;
+};
+
+// Synchronized-update brackets and the kitty keyboard flags are used only where the terminal said
+// it has them, and the kitty flags are popped before the alternate screen is left.
+TEST(TerminalPresentation, StartAnswersDecideWhatIsUsed) {
+  const AnswerCase cases[] = {
+      {"no answer at all", {false, -1, false, 0ms}, false, false},
+      {"DA1 only", {false, -1, true, 0ms}, false, false},
+      {"2026 reset (known)", {false, 2, true, 0ms}, true, false},
+      {"2026 not recognised", {false, 0, true, 0ms}, false, false},
+      {"2026 permanently reset", {false, 4, true, 0ms}, false, false},
+      {"kitty", {true, -1, true, 0ms}, false, true},
+      {"answers too late", {true, 2, true, 400ms}, false, false},
+  };
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildOptions options;
+    options.args = {"keys", "1"};
+    options.answers = c.answers;
+    const auto start = std::chrono::steady_clock::now();
+    PtyChild child(options);
+    ASSERT_TRUE(child.ready());
+    // A terminal that answers nothing costs the query timeout at start, not a hang.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    // Late answers arrive as input; they must make no key.
+    child.pump_for(c.answers.delay + 100ms);
+    child.send("a");
+    EXPECT_EQ(child.next_report(), "1E61");
+    ASSERT_TRUE(child.wait_end().has_value());
+    const std::string& out = child.output();
+    EXPECT_EQ(out.find("\x1b[?2026h") != std::string::npos, c.synchronized);
+    const std::size_t push = out.find("\x1b[>1u");
+    EXPECT_EQ(push != std::string::npos, c.kitty);
+    if (c.kitty && push != std::string::npos) {
+      EXPECT_LT(out.find("\x1b[?1049h"), push);
+      const std::size_t pop = out.rfind("\x1b[<u");
+      ASSERT_NE(pop, std::string::npos);
+      EXPECT_GT(out.rfind("\x1b[?1049l"), pop);
+    }
+  }
+}
+
+// Keys already waiting let the picture wait one frame, so forty typed-ahead keys cost a picture or
+// two, not forty; and before the program waits again the terminal shows the display as it is.
+TEST(TerminalPresentation, BurstOfTypeAheadCostsFewerPicturesThanKeys) {
+  ChildOptions options;
+  options.args = {"burst"};
+  options.answers.synchronized_update = 2;  // so that each picture is bracketed and counted
+  PtyChild child(options);
+  ASSERT_TRUE(child.ready());
+  child.pump_for(20ms);
+  const std::string burst = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd";  // no q, which ends
+  const std::size_t before = child.output().size();
+  child.send(burst);
+  const auto all_shown = [&] {
+    return child.screen().row_text(1).substr(0, burst.size()) == burst;
+  };
+  EXPECT_TRUE(child.pump_until(all_shown)) << child.screen().row_text(1);
+  child.pump_for(50ms);
+  const std::size_t pictures =
+      count(std::string_view(child.output()).substr(before), "\x1b[?2026h");
+  EXPECT_GE(pictures, 1U);
+  EXPECT_LT(pictures, burst.size() / 4) << pictures << " pictures for " << burst.size() << " keys";
+  child.send("q");
+  EXPECT_TRUE(child.wait_end().has_value());
+}
+
+}  // namespace
+}  // namespace wendril::test
