@@ -1,0 +1,178 @@
+// The refresh engine: brings window contents to the display while writing as few cells as
+// possible, and moves and captures windows for overlapping output.
+//
+// Two full-screen images stand behind the display. curscr holds what the display shows; newscr
+// holds the composed picture. A window reaches the display in two stages (wnoutrefresh copies its
+// change region into newscr, doupdate writes where newscr differs from curscr) or directly
+// (wrefresh with nothing pending compares the window with curscr). Whenever nothing is pending the
+// two images agree over every cell a refresh has written: the direct path compares a window with
+// curscr alone and keeps newscr right by storing each cell it writes into both.
+//
+// The cursor is hidden while cells are written: with BIOS output every cell written moves it, and
+// it would otherwise run across the screen.
+#include "wendril/adapter.h"
+#include "wendril/screen.h"
+
+namespace wendril {
+
+namespace {
+
+bool has(const Window* win, std::uint16_t mask) { return (win->flags & mask) != 0; }
+void clear_flags(Window* win, std::uint16_t mask) {
+  win->flags &= static_cast<std::uint16_t>(~mask);
+}
+
+// Shows the cursor at the window's cursor, unless the window asks for it to stay hidden.
+void place_cursor_for(const Window* win) {
+  if (has(win, WF_LEAVE | WF_NOCURSOR)) return;
+  vid_cursor_visible(1);
+  curscr->curx = static_cast<std::int16_t>(win->begx + win->curx);
+  curscr->cury = static_cast<std::int16_t>(win->begy + win->cury);
+  vid_set_cursor(curscr->cury, curscr->curx);
+}
+
+void clear_display(std::uint16_t attrs) { vid_clear(attrs, LINES, COLS); }
+
+}  // namespace
+
+std::int16_t wnoutrefresh(Window* win) {
+  if (has(win, WF_CLEAR)) curscr->flags |= WF_CLEAR;
+  if (has(win, WF_CHANGED) || win == curscr) {
+    copy_to_newscr(win, win->firsty, win->firstx, win->lasty, win->lastx);
+  }
+  // Set even when nothing was copied: a window without changes still decides where the next
+  // doupdate puts the cursor.
+  pending_window = win;
+  if (win != curscr) clear_flags(win, WF_TOUCHED | WF_CHANGED | WF_CLEAR);
+  return OK;
+}
+
+void copy_to_newscr(Window* win, std::int16_t y0, std::int16_t x0, std::int16_t y1,
+                    std::int16_t x1) {
+  if (!has(newscr, WF_TOUCHED)) {
+    touch_region(newscr, static_cast<std::int16_t>(win->begy + y0),
+                 static_cast<std::int16_t>(win->begx + x0),
+                 static_cast<std::int16_t>(win->begy + y1),
+                 static_cast<std::int16_t>(win->begx + x1));
+  }
+  for (int r = y0; r <= y1; ++r) {
+    const Cell* from = win->line[r];
+    Cell* to = newscr->line[win->begy + r] + win->begx;
+    for (int c = x0; c <= x1; ++c) to[c] = from[c];
+  }
+}
+
+std::int16_t doupdate() {
+  if (pending_window == nullptr) return OK;
+  vid_cursor_visible(0);
+  bool force = pending_window == curscr;
+  if (has(curscr, WF_CLEAR)) {
+    clear_display(curscr->attrs);
+    clear_flags(curscr, WF_CLEAR);
+    touchwin(newscr);
+    force = true;
+  }
+  // newscr's region is the union of every rectangle copied in since the last update; it is read
+  // even when WF_CHANGED is clear (then it is the last update's region, whose cells already agree).
+  for (int r = newscr->firsty; r <= newscr->lasty; ++r) {
+    const Cell* composed = newscr->line[r];
+    Cell* shown = curscr->line[r];
+    for (int c = newscr->firstx; c <= newscr->lastx; ++c) {
+      const Cell v = composed[c];
+      if (v != shown[c] || force) {
+        shown[c] = v;
+        vid_put_cell(v, static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
+      }
+    }
+  }
+  clear_flags(newscr, WF_TOUCHED | WF_CHANGED);
+  place_cursor_for(pending_window);
+  pending_window = nullptr;
+  return OK;
+}
+
+std::int16_t wrefresh(Window* win) {
+  if (pending_window != nullptr) {
+    wnoutrefresh(win);
+    return doupdate();
+  }
+  Window* target = win;
+  // A clear request of a window narrower than the screen stands for the whole display: after the
+  // clear, only a repaint of all of curscr puts back the cells outside the window, as the two-stage
+  // path does. Handing the request to curscr makes the step below do that repaint.
+  if (win != curscr && has(win, WF_CLEAR) && !has(win, WF_FULLSCREEN)) {
+    clear_flags(win, WF_CLEAR);
+    curscr->flags |= WF_CLEAR;
+  }
+  if (has(curscr, WF_CLEAR)) {
+    if (has(win, WF_FULLSCREEN)) {
+      // The window covers the whole display, so clearing before it is drawn is enough.
+      clear_flags(curscr, WF_CLEAR);
+      win->flags |= WF_CLEAR;
+    } else {
+      refresh_direct(win, false);
+      target = curscr;
+    }
+  }
+  vid_cursor_visible(0);
+  if (has(target, WF_CHANGED | WF_CLEAR)) refresh_direct(target, true);
+  place_cursor_for(win);
+  return OK;
+}
+
+void refresh_direct(Window* win, bool output) {
+  bool force = win == curscr;
+  if (has(win, WF_CLEAR) && output) {
+    clear_display(win->attrs);
+    clear_flags(win, WF_CLEAR);
+    touchwin(win);
+    force = true;
+  } else if (!has(win, WF_CHANGED) && !force) {
+    return;
+  }
+  for (int r = win->firsty; r <= win->lasty; ++r) {
+    const int sr = win->begy + r;
+    const Cell* from = win->line[r];
+    Cell* shown = curscr->line[sr];
+    Cell* composed = newscr->line[sr];
+    for (int c = win->firstx; c <= win->lastx; ++c) {
+      const int sc = win->begx + c;
+      const Cell v = from[c];
+      if (v != shown[sc] || force) {
+        if (output) vid_put_cell(v, static_cast<std::int16_t>(sr), static_cast<std::int16_t>(sc));
+        shown[sc] = v;
+        composed[sc] = v;
+      }
+    }
+  }
+  if (win != curscr) clear_flags(win, WF_TOUCHED | WF_CHANGED);
+}
+
+std::int16_t mvwin(Window* win, std::int16_t y, std::int16_t x) {
+  // In int: a 16-bit sum could wrap and pass the test.
+  if (win->maxx + x > COLS || win->maxy + y > LINES || y < 0 || x < 0) return ERR;
+  win->begx = x;
+  win->begy = y;
+  touchwin(win);
+  return OK;
+}
+
+Window* save_under(Window* win, Window* save) {
+  if (save == nullptr) {
+    save = newwin(win->maxy, win->maxx, win->begy, win->begx);
+    if (save == nullptr) return nullptr;
+    save->flags |= WF_LEAVE;
+  }
+  if (save->maxx != win->maxx || save->maxy != win->maxy) return nullptr;
+  save->begy = win->begy;
+  save->begx = win->begx;
+  for (int r = win->maxy - 1; r >= 0; --r) {
+    const Cell* composed = newscr->line[win->begy + r] + win->begx;
+    Cell* to = save->line[r];
+    for (int c = win->maxx - 1; c >= 0; --c) to[c] = composed[c];
+  }
+  touchwin(save);
+  return save;
+}
+
+}  // namespace wendril
