@@ -3,7 +3,10 @@
 with a PC console font (a PSF font with a Unicode table, such as Debian's Lat15-VGA16), so that the
 picture looks as the PC's text display would.
 
-usage: render_screen.py CAPTURE FONT.psf[.gz] OUT.png [COLUMNS ROWS]
+usage: render_screen.py CAPTURE FONT.psf[.gz][:FALLBACK.psf[.gz]...] OUT.png [COLUMNS ROWS]
+
+No one console font holds every code page 437 glyph, so a character missing from the first font is
+drawn from the next one that has it.
 """
 import gzip
 import re
@@ -135,8 +138,17 @@ def parse_capture(text, columns, rows):
     return screen
 
 
-def render(screen, font, out):
-    width, height, glyphs, table = font
+def render(screen, fonts, out):
+    width, height = fonts[0][0], fonts[0][1]
+    fonts = [f for f in fonts if f[:2] == (width, height)]
+
+    def glyph_of(ch):
+        for _, _, glyphs, table in fonts:
+            if ord(ch) in table:
+                return glyphs[table[ord(ch)]]
+        _, _, glyphs, table = fonts[0]
+        return glyphs[table.get(0xFFFD, 0)]
+
     rows, columns = len(screen), len(screen[0])
     row_bytes = (width + 7) // 8
     pixels = bytearray()
@@ -150,7 +162,7 @@ def render(screen, font, out):
                     fg = VGA[VGA.index(fg) + 8]
                 if cell.reverse:
                     fg, bg = bg, fg
-                glyph = glyphs[table.get(ord(cell.ch), table.get(0xFFFD, 0))]
+                glyph = glyph_of(cell.ch)
                 line = glyph[y * row_bytes:(y + 1) * row_bytes]
                 for x in range(width):
                     on = line[x // 8] & (0x80 >> (x % 8))
@@ -173,7 +185,8 @@ def main():
         raise SystemExit(__doc__)
     columns, rows = (int(sys.argv[4]), int(sys.argv[5])) if len(sys.argv) == 6 else (80, 25)
     text = open(sys.argv[1], encoding='utf-8', errors='replace').read()
-    render(parse_capture(text, columns, rows), load_psf(sys.argv[2]), sys.argv[3])
+    fonts = [load_psf(path) for path in sys.argv[2].split(':')]
+    render(parse_capture(text, columns, rows), fonts, sys.argv[3])
 
 
 if __name__ == '__main__':
