@@ -1,6 +1,7 @@
 // Turns pictures into the fewest terminal bytes that make the terminal show them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -28,7 +29,11 @@ class Presenter {
   explicit Presenter(TerminalFeatures features);
 
   // Appends to `out` the bytes that turn what the terminal shows into `picture`: nothing when it
-  // shows it already. Afterwards the presenter takes the terminal to show `picture`.
+  // shows it already, otherwise one batch (in synchronized-update brackets where the terminal
+  // takes them). Cells that look alike count as alike (code 0 and the blank; on a monochrome
+  // picture, attributes that differ only in colour). The cursor is shown at the picture's cursor
+  // place while the picture's cursor is visible and lies on the 80 x 25 screen, hidden
+  // otherwise. Afterwards the presenter takes the terminal to show `picture`.
   void present(const Picture& picture, std::string& out);
 
   // What the terminal shows is unknown (after a stop and resume, a resize or a notice): the next
@@ -38,15 +43,17 @@ class Presenter {
   [[nodiscard]] const TerminalFeatures& features() const { return features_; }
 
  private:
-  struct Shown;
   TerminalFeatures features_;
-  // The implementation keeps the shown picture, the terminal's cursor and pen here.
-  Picture shown_{};
-  bool valid_ = false;
-  int pen_ = -1;          // attribute byte the terminal draws with; -1 unknown
-  int cursor_row_ = -1;   // where the terminal's cursor is; -1 unknown
-  int cursor_column_ = -1;
-  int cursor_visible_ = -1;  // -1 unknown
+  // What the terminal shows, as far as the presenter knows. Cells are kept as looks (see the
+  // implementation): a glyph with the colours and attributes it is drawn in.
+  std::array<std::uint32_t, kCells> shown_{};
+  std::array<std::uint16_t, kCells> shown_cells_{};  // the picture last presented, and its mode
+  std::uint8_t shown_mode_ = 0;
+  bool valid_ = false;       // false: what the terminal shows is unknown; clear and repaint
+  std::uint32_t pen_ = 0;    // the style the terminal draws with, packed; known while valid_
+  int cursor_row_ = -1;      // where the terminal's cursor is; -1 unknown
+  int cursor_column_ = -1;   // -1 unknown, also after writing the last column
+  int cursor_visible_ = -1;  // -1 unknown, 0 hidden, 1 shown
   int cursor_style_ = -1;    // DECSCUSR value last sent; -1 unknown
 };
 

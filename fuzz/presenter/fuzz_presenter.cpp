@@ -1,0 +1,160 @@
+// The input is a script: a byte of terminal features, then operations that change the picture,
+// present it, or make the terminal's content unknown. After every present, libvterm terminals of
+// 80 x 25 and 100 x 30 must show the picture exactly, and presenting it again must send nothing.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "picture_check.h"
+#include "vterm_screen.h"
+#include "wendril/terminal/picture.h"
+#include "wendril/terminal/presenter.h"
+
+namespace {
+
+using wendril::terminal::ColourDepth;
+using wendril::terminal::kColumns;
+using wendril::terminal::kModeColour;
+using wendril::terminal::kModeMonochrome;
+using wendril::terminal::kRows;
+using wendril::terminal::Picture;
+using wendril::terminal::Presenter;
+using wendril::terminal::TerminalFeatures;
+using wendril::test::VtermScreen;
+
+class Script {
+ public:
+  Script(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  [[nodiscard]] bool done() const { return at_ >= size_; }
+  std::uint8_t next() { return at_ < size_ ? data_[at_++] : 0; }
+  int below(int n) { return next() % n; }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+void put(Picture& p, int row, int column, std::uint16_t cell) {
+  if (row < kRows && column < kColumns)
+    p.cells[static_cast<std::size_t>(row * kColumns + column)] = cell;
+}
+
+std::uint16_t cell_of(std::uint8_t character, std::uint8_t attribute) {
+  return static_cast<std::uint16_t>(attribute << 8 | character);
+}
+
+struct Rig {
+  explicit Rig(TerminalFeatures f) : features(f), presenter(f) {
+    for (VtermScreen* s : {&narrow, &wide}) s->feed("\x1b[?7l");  // as the host sets it up
+  }
+  void feed(const std::string& bytes) {
+    narrow.feed(bytes);
+    wide.feed(bytes);
+  }
+  void present_and_check(const Picture& p) {
+    std::string out;
+    presenter.present(p, out);
+    feed(out);
+    for (const VtermScreen* s : {&narrow, &wide}) {
+      const std::string differences = wendril::test::compare_screen(*s, p, features);
+      if (!differences.empty()) {
+        std::fprintf(stderr, "%d x %d terminal differs:\n%s", s->rows(), s->columns(),
+                     differences.c_str());
+        std::abort();
+      }
+    }
+    std::string again;
+    presenter.present(p, again);
+    if (!again.empty()) {
+      std::fprintf(stderr, "the same picture again sent %zu bytes\n", again.size());
+      std::abort();
+    }
+  }
+
+  TerminalFeatures features;
+  Presenter presenter;
+  VtermScreen narrow{25, 80};
+  VtermScreen wide{30, 100};
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Script script(data, size);
+  const std::uint8_t setup = script.next();
+  TerminalFeatures features;
+  features.colour = (setup & 1) != 0 ? ColourDepth::kTrueColour : ColourDepth::kAnsi16;
+  features.repeat_character = (setup & 2) != 0;
+  features.synchronized_update = (setup & 4) != 0;
+  features.cursor_shape = (setup & 8) != 0;
+  Rig rig(features);
+  Picture picture;
+  picture.mode = (setup & 16) != 0 ? kModeMonochrome : kModeColour;
+  picture.cells.fill(0x0720);
+
+  int operations = 0;
+  while (!script.done() && operations++ < 256) {
+    switch (script.below(8)) {
+      case 0: {  // one cell
+        const int row = script.below(kRows);
+        const int column = script.below(kColumns);
+        const std::uint8_t character = script.next();
+        put(picture, row, column, cell_of(character, script.next()));
+        break;
+      }
+      case 1: {  // a rectangle of one cell
+        const int top = script.below(kRows);
+        const int left = script.below(kColumns);
+        const int rows = 1 + script.below(kRows);
+        const int columns = 1 + script.below(kColumns);
+        const std::uint8_t character = script.next();
+        const std::uint16_t value = cell_of(character, script.next());
+        for (int r = top; r < top + rows; ++r) {
+          for (int c = left; c < left + columns; ++c) put(picture, r, c, value);
+        }
+        break;
+      }
+      case 2:  // the cursor: place (off the screen too) and shape
+        picture.cursor_row = script.next();
+        picture.cursor_column = script.next();
+        picture.cursor_start = script.next();
+        picture.cursor_end = script.next();
+        break;
+      case 3:
+        rig.present_and_check(picture);
+        break;
+      case 4:  // something else wrote to the terminal
+        rig.feed("\x1b[1;5;7;41mX\x1b[3;77Hend of line text\x1b[m");
+        rig.presenter.invalidate();
+        break;
+      case 5:
+        picture.mode = picture.mode == kModeColour ? kModeMonochrome : kModeColour;
+        break;
+      case 6: {  // a run of text in one attribute
+        const int row = script.below(kRows);
+        int column = script.below(kColumns);
+        const std::uint8_t attribute = script.next();
+        for (int n = script.below(80); n > 0 && column < kColumns; --n) {
+          put(picture, row, column++, cell_of(script.next(), attribute));
+        }
+        break;
+      }
+      default: {  // the whole screen from a little generator
+        std::uint32_t state = script.next() | static_cast<std::uint32_t>(script.next()) << 8U;
+        const std::uint8_t spread = script.next();
+        for (auto& v : picture.cells) {
+          state = state * 1103515245U + 12345U;
+          const auto r = static_cast<std::uint8_t>(state >> 16U);
+          v = (r & 0x0F) < (spread & 0x0F) ? static_cast<std::uint16_t>(state >> 8U)
+                                           : static_cast<std::uint16_t>(0x0720);
+        }
+        break;
+      }
+    }
+  }
+  rig.present_and_check(picture);
+  return 0;
+}

@@ -1,0 +1,176 @@
+#include "cursor_moves.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace wendril::terminal {
+namespace {
+
+// A move is priced often and built once, so each way of moving is a kind with a size formula
+// and a builder; the shortest kind is built.
+enum class Vertical : std::uint8_t { kNone, kAbsolute, kDown, kLineFeeds, kUp, kReverseIndexes };
+enum class Horizontal : std::uint8_t {
+  kNone,
+  kCarriageReturn,
+  kAbsolute,
+  kReturnThenRight,
+  kRight,
+  kLeft,
+  kBackspaces
+};
+
+// A one-byte control repeated stays cheaper than its CSI form only for a few steps.
+constexpr int kMaxRepeatedControls = 4;
+
+constexpr int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+
+// CSI n <final>, leaving out a parameter of 1, which every terminal takes as the default.
+constexpr int csi_count_size(int count) { return 3 + (count == 1 ? 0 : digits(count)); }
+
+void add_csi_count(EscapeBuffer& out, int count, char final_byte) {
+  out.add("\x1b[");
+  if (count != 1) out.add_number(count);
+  out.add(final_byte);
+}
+
+struct Choice {
+  int size;
+  std::uint8_t kind;
+};
+
+template <typename Kind>
+void consider(Choice& best, int size, Kind kind) {
+  if (size < best.size) best = Choice{size, static_cast<std::uint8_t>(kind)};
+}
+
+Choice vertical_choice(int from_row, int row) {
+  if (from_row == row) return Choice{0, static_cast<std::uint8_t>(Vertical::kNone)};
+  Choice best{csi_count_size(row + 1), static_cast<std::uint8_t>(Vertical::kAbsolute)};  // VPA
+  if (row > from_row) {
+    const int down = row - from_row;
+    consider(best, csi_count_size(down), Vertical::kDown);
+    if (down <= kMaxRepeatedControls) consider(best, down, Vertical::kLineFeeds);
+  } else {
+    const int up = from_row - row;
+    consider(best, csi_count_size(up), Vertical::kUp);
+    // Reverse index moves up without scrolling everywhere but the top row, which it never
+    // leaves here: the cursor starts below the target row.
+    if (up <= kMaxRepeatedControls) consider(best, 2 * up, Vertical::kReverseIndexes);
+  }
+  return best;
+}
+
+Choice horizontal_choice(int from_column, int column) {
+  if (from_column == column) return Choice{0, static_cast<std::uint8_t>(Horizontal::kNone)};
+  if (column == 0) return Choice{1, static_cast<std::uint8_t>(Horizontal::kCarriageReturn)};
+  Choice best{csi_count_size(column + 1), static_cast<std::uint8_t>(Horizontal::kAbsolute)};  // CHA
+  consider(best, 1 + csi_count_size(column), Horizontal::kReturnThenRight);
+  if (from_column >= 0) {
+    if (column > from_column) {
+      consider(best, csi_count_size(column - from_column), Horizontal::kRight);
+    } else {
+      const int left = from_column - column;
+      consider(best, csi_count_size(left), Horizontal::kLeft);
+      if (left <= kMaxRepeatedControls) consider(best, left, Horizontal::kBackspaces);
+    }
+  }
+  return best;
+}
+
+// CUP, with row 1 and column 1 left out as defaults.
+int position_size(int row, int column) {
+  return 3 + (row != 0 ? digits(row + 1) : 0) + (column != 0 ? 1 + digits(column + 1) : 0);
+}
+
+void add_repeated(EscapeBuffer& out, std::string_view unit, int count) {
+  for (int i = 0; i < count; ++i) out.add(unit);
+}
+
+void add_vertical(EscapeBuffer& out, Vertical kind, int from_row, int row) {
+  switch (kind) {
+    case Vertical::kNone:
+      break;
+    case Vertical::kAbsolute:
+      add_csi_count(out, row + 1, 'd');
+      break;
+    case Vertical::kDown:
+      add_csi_count(out, row - from_row, 'B');
+      break;
+    case Vertical::kLineFeeds:
+      add_repeated(out, "\n", row - from_row);
+      break;
+    case Vertical::kUp:
+      add_csi_count(out, from_row - row, 'A');
+      break;
+    case Vertical::kReverseIndexes:
+      add_repeated(out, "\x1bM", from_row - row);
+      break;
+  }
+}
+
+void add_horizontal(EscapeBuffer& out, Horizontal kind, int from_column, int column) {
+  switch (kind) {
+    case Horizontal::kNone:
+      break;
+    case Horizontal::kCarriageReturn:
+      out.add('\r');
+      break;
+    case Horizontal::kAbsolute:
+      add_csi_count(out, column + 1, 'G');
+      break;
+    case Horizontal::kReturnThenRight:
+      out.add('\r');
+      add_csi_count(out, column, 'C');
+      break;
+    case Horizontal::kRight:
+      add_csi_count(out, column - from_column, 'C');
+      break;
+    case Horizontal::kLeft:
+      add_csi_count(out, from_column - column, 'D');
+      break;
+    case Horizontal::kBackspaces:
+      add_repeated(out, "\b", from_column - column);
+      break;
+  }
+}
+
+struct Plan {
+  int size;
+  bool absolute;
+  Choice vertical;
+  Choice horizontal;
+};
+
+Plan plan_move(CursorPlace from, int row, int column) {
+  Plan plan{position_size(row, column), true, {}, {}};
+  if (from.row == row && from.column == column) return Plan{0, false, {}, {}};
+  if (from.row >= 0) {
+    const Choice v = vertical_choice(from.row, row);
+    const Choice h = horizontal_choice(from.column, column);
+    if (v.size + h.size < plan.size) plan = Plan{v.size + h.size, false, v, h};
+  }
+  return plan;
+}
+
+}  // namespace
+
+int move_size(CursorPlace from, int row, int column) { return plan_move(from, row, column).size; }
+
+void append_move(EscapeBuffer& out, CursorPlace from, int row, int column) {
+  const Plan plan = plan_move(from, row, column);
+  if (plan.size == 0) return;
+  if (plan.absolute) {
+    out.add("\x1b[");
+    if (row != 0) out.add_number(row + 1);
+    if (column != 0) {
+      out.add(';');
+      out.add_number(column + 1);
+    }
+    out.add('H');
+    return;
+  }
+  add_horizontal(out, static_cast<Horizontal>(plan.horizontal.kind), from.column, column);
+  add_vertical(out, static_cast<Vertical>(plan.vertical.kind), from.row, row);
+}
+
+}  // namespace wendril::terminal

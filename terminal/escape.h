@@ -1,0 +1,47 @@
+// A short escape sequence built on the stack: the presenter prices every choice (a cursor move,
+// an attribute change) by building it, so building must cost no allocation.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace wendril::terminal {
+
+class EscapeBuffer {
+ public:
+  // Longer than any one sequence the presenter builds (the longest is a reset plus two 24-bit
+  // colours plus four attributes, under 50 bytes); adds past the end are dropped.
+  static constexpr std::size_t kCapacity = 64;
+
+  void add(char c) {
+    if (size_ < kCapacity) bytes_[size_++] = c;
+  }
+  void add(std::string_view text) {
+    for (const char c : text) add(c);
+  }
+  void add_number(int value) {
+    std::array<char, 12> digits{};
+    std::size_t n = 0;
+    auto v = static_cast<unsigned>(value < 0 ? 0 : value);
+    do {
+      digits[n++] = static_cast<char>('0' + v % 10U);
+      v /= 10U;
+    } while (v != 0U);
+    while (n > 0) add(digits[--n]);
+  }
+  void clear() { size_ = 0; }
+
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] std::string_view view() const { return {bytes_.data(), size_}; }
+  void append_to(std::string& out) const { out.append(bytes_.data(), size_); }
+
+ private:
+  // Left uninitialised: only the first size_ bytes are ever read, and a buffer is built for
+  // every choice priced.
+  std::array<char, kCapacity> bytes_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace wendril::terminal
