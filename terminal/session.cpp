@@ -43,9 +43,17 @@ constexpr std::string_view kEnterScreen =
 // before leaving it.
 constexpr std::string_view kKittyPush = "\x1b[>1u";
 constexpr std::string_view kKittyPop = "\x1b[<u";
-// Queries: the kitty protocol's flags, whether mode 2026 (synchronized update) is known, and the
-// primary device attributes, which every terminal answers and answers last.
-constexpr std::string_view kQueries = "\x1b[?u\x1b[?2026$p\x1b[c";
+// Queries: the kitty protocol's flags, whether mode 2026 (synchronized update) is known, a test of
+// REP, and the primary device attributes, which every terminal answers and answers last. The REP
+// test writes a box-drawing character (U+2550, as the PC's glyphs are mostly outside ASCII) at the
+// top-left corner, repeats it once and asks where the cursor is: some terminals (tmux) repeat only
+// ASCII characters. The first picture clears the screen, so the test leaves nothing behind.
+constexpr std::string_view kQueries = "\x1b[?u\x1b[?2026$p\x1b[H\xe2\x95\x90\x1b[b\x1b[6n\x1b[c";
+// Where the REP test leaves the cursor on a terminal that repeats.
+constexpr int kRepeatedColumn = 3;
+// Families known to repeat any character, for a terminal that answers no request.
+constexpr std::string_view kRepeatFamilies[] = {"xterm",     "foot",    "kitty",
+                                                "alacritty", "wezterm", "contour"};
 constexpr std::string_view kEndUpdate = "\x1b[?2026l";
 constexpr std::string_view kResetPen = "\x1b[0m";
 constexpr std::string_view kDefaultCursorShape = "\x1b[0 q";
@@ -156,6 +164,38 @@ void note_reply(const Reply& reply, TerminalReplies& replies) {
   }
 }
 
+// The first complete cursor position report (ESC [ row ; column R) at or after `from`, noted in
+// `replies`; npos when there is none. Keys that look alike (xterm's modified F3, ESC [ 1 ; m R)
+// can only be typed in the moment before the report comes, and only while it is awaited.
+std::size_t find_position_report(std::string_view bytes, std::size_t from,
+                                 TerminalReplies& replies) {
+  for (std::size_t start = bytes.find("\x1b[", from); start != std::string_view::npos;
+       start = bytes.find("\x1b[", start + 1)) {
+    std::size_t i = start + 2;
+    int numbers[2] = {0, 0};
+    int count = 0;
+    bool digits = false;
+    while (i < bytes.size() && count < 2) {
+      const char c = bytes[i];
+      if (c >= '0' && c <= '9') {
+        numbers[count] = std::min(numbers[count] * 10 + (c - '0'), 1'000'000);
+        digits = true;
+      } else if (c == ';' && digits && count == 0) {
+        ++count;
+        digits = false;
+      } else if (c == 'R' && digits && count == 1) {
+        replies.position_reported = true;
+        replies.reported_column = numbers[1];
+        return start;
+      } else {
+        break;
+      }
+      ++i;
+    }
+  }
+  return std::string_view::npos;
+}
+
 // The two lines of the notice on a terminal too small for the picture, centred.
 std::string size_notice(TerminalSize size, bool synchronized) {
   const std::string lines[] = {
@@ -235,7 +275,15 @@ void take_replies(std::string& bytes, TerminalReplies& replies) {
   std::string kept;
   std::size_t at = 0;
   while (at < bytes.size()) {
-    const std::size_t start = bytes.find(kReplyStart, at);
+    std::size_t start = bytes.find(kReplyStart, at);
+    if (!replies.position_reported) {
+      const std::size_t report = find_position_report(bytes, at, replies);
+      if (report != std::string::npos && report < start) {
+        kept.append(bytes, at, report - at);
+        at = bytes.find('R', report) + 1;
+        continue;
+      }
+    }
     if (start == std::string::npos) {
       // A reply's first bytes may end the buffer: they stay for the next read.
       kept.append(bytes, at, std::string::npos);
@@ -257,6 +305,12 @@ void take_replies(std::string& bytes, TerminalReplies& replies) {
     at = start + length;
   }
   bytes = std::move(kept);
+}
+
+bool repeats_characters(const TerminalReplies& replies, std::string_view term) {
+  if (replies.position_reported) return replies.reported_column == kRepeatedColumn;
+  return std::any_of(std::begin(kRepeatFamilies), std::end(kRepeatFamilies),
+                     [&](std::string_view family) { return in_family(term, family); });
 }
 
 bool fits_picture(TerminalSize size) {
@@ -307,12 +361,15 @@ std::unique_ptr<Session> Session::open(const TerminalEnvironment& environment,
   TerminalReplies replies;
   read_replies(options.query_timeout, typed, replies);
   features.synchronized_update = replies.synchronized_update;
+  features.repeat_character = repeats_characters(replies, environment.term);
   tty::set_strings(enter_string(replies.kitty_keyboard),
                    leave_string(features, replies.kitty_keyboard));
   if (replies.kitty_keyboard) tty::write_all(tty::kOutput, kKittyPush);
 
   std::unique_ptr<Session> session(new Session(features, options, erase));
   session->replies_ = replies;
+  // A report that comes late must not read as a key.
+  session->decoder_options_.position_report_expected = !replies.position_reported;
   session->pending_ = std::move(typed);
   session->last_input_ = Clock::now();
   session->size_ = query_size();

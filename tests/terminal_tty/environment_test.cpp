@@ -106,5 +106,51 @@ TEST(TerminalReplies, AnswersAreTakenOutAndNoted) {
   }
 }
 
+struct PositionCase {
+  const char* name;
+  std::vector<std::string> reads;
+  std::string left;
+  bool reported;
+  int column;
+};
+
+TEST(TerminalReplies, ThePositionReportOfTheRepeatTestIsTakenOnce) {
+  const PositionCase cases[] = {
+      {"repeating terminal", {"\x1b[1;3R\x1b[?62c"}, "", true, 3},
+      {"terminal without REP", {"\x1b[1;2R"}, "", true, 2},
+      {"split across reads", {"\x1b[1", ";", "3R"}, "", true, 3},
+      {"keys before it stay", {"a\x1b[1;5A\x1b[1;3R"}, "a\x1b[1;5A", true, 3},
+      {"only the first report is taken", {"\x1b[1;3R\x1b[1;2R"}, "\x1b[1;2R", true, 3},
+      {"unfinished report waits", {"\x1b[1;3"}, "\x1b[1;3", false, 0},
+      {"no report", {"\x1b[?62c"}, "", false, 0},
+  };
+  for (const PositionCase& c : cases) {
+    std::string bytes;
+    TerminalReplies replies;
+    for (const std::string& read : c.reads) {
+      bytes += read;
+      take_replies(bytes, replies);
+    }
+    EXPECT_EQ(bytes, c.left) << c.name;
+    EXPECT_EQ(replies.position_reported, c.reported) << c.name;
+    EXPECT_EQ(replies.reported_column, c.column) << c.name;
+  }
+}
+
+TEST(TerminalReplies, RepeatIsUsedWhereTheTestOrTheFamilySaysSo) {
+  TerminalReplies repeats;
+  repeats.position_reported = true;
+  repeats.reported_column = 3;
+  TerminalReplies does_not = repeats;
+  does_not.reported_column = 2;
+  const TerminalReplies silent;
+  EXPECT_TRUE(repeats_characters(repeats, "vt220"));
+  EXPECT_FALSE(repeats_characters(does_not, "xterm-256color"));
+  EXPECT_TRUE(repeats_characters(silent, "xterm-256color"));
+  EXPECT_FALSE(repeats_characters(silent, "tmux-256color"));  // tmux repeats only ASCII
+  EXPECT_FALSE(repeats_characters(silent, "screen"));
+  EXPECT_FALSE(repeats_characters(silent, "linux"));
+}
+
 }  // namespace
 }  // namespace wendril::terminal

@@ -43,11 +43,21 @@ struct TerminalReplies {
   bool kitty_keyboard = false;       // CSI ? flags u: the kitty keyboard protocol is there
   bool synchronized_update = false;  // CSI ? 2026 ; 1-3 $ y: mode 2026 is known
   bool device_attributes = false;    // CSI ? ... c, the DA1 reply, which comes after the others
+  // CSI row ; column R, the answer to the cursor position request that follows a test of REP:
+  // one character written at column 1 and repeated once leaves the cursor at column 3 only where
+  // the terminal repeats characters.
+  bool position_reported = false;
+  int reported_column = 0;
 };
 
-// Takes every complete reply (CSI ? ... final) out of `bytes` and notes what it says. Everything
-// else stays as it was, in order: keys typed meanwhile, and an unfinished reply at the end.
+// Takes every complete reply (CSI ? ... final, and while no position has been reported CSI r ; c R)
+// out of `bytes` and notes what it says. Everything else stays as it was, in order: keys typed
+// meanwhile, and an unfinished reply at the end.
 void take_replies(std::string& bytes, TerminalReplies& replies);
+
+// Whether the terminal repeats characters (REP): what the position report says, or where no report
+// came (a terminal that answers no request), what the families named by TERM are known to do.
+bool repeats_characters(const TerminalReplies& replies, std::string_view term);
 
 struct TerminalSize {
   int rows = 0;
