@@ -94,6 +94,9 @@ std::int16_t waddch(Window* win, Cell ch) {
       break;
   }
   if (win->curx < win->maxx) return result;
+  // Off the right edge: the line feed may scroll, and a scroll refreshes and places the cursor,
+  // which must stay inside the window meanwhile.
+  win->curx = static_cast<std::int16_t>(win->maxx - 1);
   if (line_feed(win) == OK) {
     win->curx = 0;
     return result;
@@ -179,7 +182,11 @@ std::int16_t scroll(Window* win) {
     return OK;
   }
 
-  // The display must show the window's cells before its rows are moved on the display.
+  // The display must show the window's cells before its rows are moved on the display. A narrow
+  // window's rows are brought up to the window below without display writes, so every cell of the
+  // scrolled rows must be on the display first, also where another window was shown over it since;
+  // full-width images rotate with the display and follow whatever it shows.
+  if (win->maxx != COLS) note_change(win, top, 0, bottom, last_col);
   wrefresh(win);
   vid_scroll_up(win->attrs, static_cast<std::int16_t>(win->begy + top), win->begx,
                 static_cast<std::int16_t>(win->begy + bottom),

@@ -261,3 +261,37 @@ TEST_F(ScrollTest, FullWidthScrollLeavesTheImagesHoldingWhatTheDisplayShows) {
 
 }  // namespace
 }  // namespace wendril::testing
+
+namespace wendril::testing {
+namespace {
+
+// A window shown over part of a narrow scrolling window since that window's last refresh: the
+// scroll must move the scrolling window's own cells, not the other window's, and curscr must still
+// say what the display shows.
+TEST_F(ScreenTest, NarrowScrollUnderAnotherWindowLeavesNoStrayCells) {
+  Window* a = shown_window(2, 10, 0, 0, WF_SCROLL);
+  Window* b = shown_window(1, 4, 1, 5);
+  waddstr(b, "BBBB");
+  wrefresh(b);
+  wmove(a, 1, 9);
+  waddch(a, '\n');
+  for (int c = 0; c < 10; ++c) {
+    EXPECT_EQ(display_cell(0, c), 0x0720) << "column " << c;
+    EXPECT_EQ(curscr->line[0][c], 0x0020) << "column " << c;
+  }
+}
+
+// A character in the last column of the last row of a scrolling window: the scroll it causes
+// refreshes the window, and the cursor it places must be inside the window.
+TEST_F(ScreenTest, ScrollAtTheRightEdgeKeepsTheCursorInsideTheWindow) {
+  set_window_flag(stdscr, 1, WF_SCROLL);
+  wmove(stdscr, 24, 79);
+  EXPECT_EQ(waddch(stdscr, 'x'), OK);
+  EXPECT_LT(curscr->curx, 80);
+  EXPECT_LT(pc::snapshot().cursor_column, 80);
+  EXPECT_EQ(stdscr->cury, 24);
+  EXPECT_EQ(stdscr->curx, 0);
+}
+
+}  // namespace
+}  // namespace wendril::testing
