@@ -164,11 +164,10 @@ void note_reply(const Reply& reply, TerminalReplies& replies) {
   }
 }
 
-// The first complete cursor position report (ESC [ row ; column R) at or after `from`, noted in
-// `replies`; npos when there is none. Keys that look alike (xterm's modified F3, ESC [ 1 ; m R)
+// The first complete cursor position report (ESC [ row ; column R) at or after `from`, with its
+// column; npos when there is none. Keys that look alike (xterm's modified F3, ESC [ 1 ; m R)
 // can only be typed in the moment before the report comes, and only while it is awaited.
-std::size_t find_position_report(std::string_view bytes, std::size_t from,
-                                 TerminalReplies& replies) {
+std::size_t find_position_report(std::string_view bytes, std::size_t from, int& column) {
   for (std::size_t start = bytes.find("\x1b[", from); start != std::string_view::npos;
        start = bytes.find("\x1b[", start + 1)) {
     std::size_t i = start + 2;
@@ -184,8 +183,7 @@ std::size_t find_position_report(std::string_view bytes, std::size_t from,
         ++count;
         digits = false;
       } else if (c == 'R' && digits && count == 1) {
-        replies.position_reported = true;
-        replies.reported_column = numbers[1];
+        column = numbers[1];
         return start;
       } else {
         break;
@@ -277,8 +275,11 @@ void take_replies(std::string& bytes, TerminalReplies& replies) {
   while (at < bytes.size()) {
     std::size_t start = bytes.find(kReplyStart, at);
     if (!replies.position_reported) {
-      const std::size_t report = find_position_report(bytes, at, replies);
+      int column = 0;
+      const std::size_t report = find_position_report(bytes, at, column);
       if (report != std::string::npos && report < start) {
+        replies.position_reported = true;
+        replies.reported_column = column;
         kept.append(bytes, at, report - at);
         at = bytes.find('R', report) + 1;
         continue;
@@ -419,8 +420,19 @@ void Session::show(const Picture& picture) {
   if (!tty::write_all(tty::kOutput, batch_)) output_gone_ = true;
 }
 
+namespace {
+// Whether the terminal has sent bytes that have not been read yet.
+bool input_waiting() {
+  pollfd p{tty::kInput, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+}
+}  // namespace
+
 void Session::decode_into(std::span<std::uint16_t> out, ReadResult& result) {
-  const bool timed_out = !pending_.empty() && Clock::now() - last_input_ >= escape_timeout_;
+  // The Esc timeout has passed only when no byte came for that long: bytes that arrived while the
+  // program was busy and still wait in the kernel may be the rest of a sequence cut by a read.
+  const bool timed_out =
+      !pending_.empty() && Clock::now() - last_input_ >= escape_timeout_ && !input_waiting();
   std::size_t used = 0;
   while (result.count < out.size() && used < pending_.size()) {
     const std::span<const std::uint8_t> rest(

@@ -17,6 +17,7 @@ namespace {
 // How each signal is handled while the terminal is held.
 enum class Handling : std::uint8_t {
   kEnd,       // a request to end: give the terminal back, then the default action (which ends)
+  kHangup,    // the terminal has gone: give it back (as far as it can be) and exit with status 1
   kFatal,     // a fault: the same, and installed even where the signal was ignored at start
   kStop,      // SIGTSTP: give the terminal back, stop, take it again when continued
   kContinue,  // SIGCONT: take the modes again, ask for a full repaint
@@ -31,7 +32,7 @@ struct Caught {
 // Ending signals that were ignored at start stay ignored: under nohup, or as a background job of
 // a non-interactive shell, the user asked for the program to live through them.
 constexpr Caught kCaught[] = {
-    {SIGINT, Handling::kEnd},   {SIGTERM, Handling::kEnd},      {SIGHUP, Handling::kEnd},
+    {SIGINT, Handling::kEnd},   {SIGTERM, Handling::kEnd},      {SIGHUP, Handling::kHangup},
     {SIGQUIT, Handling::kEnd},  {SIGSEGV, Handling::kFatal},    {SIGBUS, Handling::kFatal},
     {SIGFPE, Handling::kFatal}, {SIGILL, Handling::kFatal},     {SIGABRT, Handling::kFatal},
     {SIGTSTP, Handling::kStop}, {SIGCONT, Handling::kContinue}, {SIGWINCH, Handling::kResize},
@@ -124,6 +125,15 @@ void on_end(int signal) {
   set_default_and_raise(signal);
 }
 
+// A program whose terminal has gone away ends as one that finds no more input does: status 1.
+constexpr int kHangupStatus = 1;
+
+void on_hangup(int) {
+  restore_terminal();
+  state = kFree;
+  ::_exit(kHangupStatus);
+}
+
 void on_stop(int signal) {
   const int saved_errno = errno;
   if (state == kHeld) {
@@ -174,6 +184,8 @@ Handler handler_for(Handling handling) {
     case Handling::kEnd:
     case Handling::kFatal:
       return on_end;
+    case Handling::kHangup:
+      return on_hangup;
     case Handling::kStop:
       return on_stop;
     case Handling::kContinue:

@@ -123,6 +123,7 @@ TEST(TerminalReplies, ThePositionReportOfTheRepeatTestIsTakenOnce) {
       {"only the first report is taken", {"\x1b[1;3R\x1b[1;2R"}, "\x1b[1;2R", true, 3},
       {"unfinished report waits", {"\x1b[1;3"}, "\x1b[1;3", false, 0},
       {"no report", {"\x1b[?62c"}, "", false, 0},
+      {"after other replies, as xterm answers", {"\x1b[?2026;0$y\x1b[1;3R\x1b[?1;2c"}, "", true, 3},
   };
   for (const PositionCase& c : cases) {
     std::string bytes;

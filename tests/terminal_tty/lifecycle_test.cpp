@@ -88,7 +88,7 @@ TEST(TerminalLifecycle, EveryWayOutRestoresTheTerminal) {
       {"abort", "abort", 0, "signal Aborted"},
       {"SIGINT", "return", SIGINT, "signal Interrupt"},
       {"SIGTERM", "return", SIGTERM, "signal Terminated"},
-      {"SIGHUP", "return", SIGHUP, "signal Hangup"},
+      {"SIGHUP", "return", SIGHUP, "exit 1"},
       {"SIGQUIT", "return", SIGQUIT, "signal Quit"},
       {"SIGSEGV", "return", SIGSEGV, "signal Segmentation fault"},
       {"SIGBUS", "return", SIGBUS, "signal Bus error"},
@@ -167,10 +167,10 @@ TEST(TerminalLifecycle, StopGivesTheTerminalBackAndContinueRepaints) {
   EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
 }
 
-// The terminal goes away while the program waits for a key. Under nohup no SIGHUP ends it, and the
-// end of input must; otherwise SIGHUP's default action ends it after the restore.
+// The terminal goes away while the program waits for a key: it ends with status 1, through the end
+// of input under nohup (no SIGHUP comes), and through SIGHUP's handler otherwise.
 TEST(TerminalLifecycle, HangupWhileWaitingEndsItPromptly) {
-  const std::pair<bool, const char*> cases[] = {{true, "exit 1"}, {false, "signal Hangup"}};
+  const std::pair<bool, const char*> cases[] = {{true, "exit 1"}, {false, "exit 1"}};
   for (const auto& [ignored, ends] : cases) {
     SCOPED_TRACE(ignored ? "SIGHUP ignored" : "SIGHUP default");
     ChildOptions options;
