@@ -140,10 +140,14 @@ class DemoInTmux : public ::testing::Test {
                                              "set -g default-terminal tmux-256color\n";
     const CommandResult started =
         tmux({"new-session", "-d", "-s", std::string(kSession), "-x", "80", "-y", "25", "-c",
-              demo::demo_folder(), demo::demo_program()});
+              demo::demo_folder(),
+              // tmux does not always report a dead pane's status, so the shell writes it down.
+              "'" + demo::demo_program() + "'; echo $? > '" + status_file() + "'"});
     ASSERT_EQ(started.status, 0) << started.output;
     server_started_ = true;
   }
+
+  std::string status_file() const { return folder_ + "/status"; }
 
   void TearDown() override {
     if (server_started_) tmux({"kill-server"});
@@ -247,8 +251,9 @@ TEST_F(DemoInTmux, SmokeRun) {
 
   send("Escape");
   ASSERT_TRUE(pane_shows([&](const Pane&) {
-    const std::string state = pane_format("#{pane_dead} #{pane_dead_status}");
-    return state == "1 0" ? std::string() : "pane dead and status: " + state;
+    std::string status;
+    std::ifstream(status_file()) >> status;
+    return status == "0" ? std::string() : "exit status so far: '" + status + "'";
   }));
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "probe_child.h"
 #include "pty_child.h"
 
 namespace wendril::test {
@@ -82,14 +83,12 @@ const std::vector<KeyCase>& key_cases() {
 TEST(TerminalKeys, TypedKeysArriveAsBiosWords) {
   std::size_t total = 0;
   for (const KeyCase& c : key_cases()) total += c.words.size();
-  ChildOptions options;
-  options.args = {"keys", std::to_string(total)};
-  PtyChild child(options);
-  ASSERT_TRUE(child.ready());
+  PtyChild child(probe_options({"keys", std::to_string(total)}));
+  ASSERT_TRUE(ready(child));
   for (const KeyCase& c : key_cases()) {
     SCOPED_TRACE(c.name);
     for (const Step& step : c.steps) {
-      child.send(step.bytes);
+      ASSERT_TRUE(child.write(step.bytes));
       child.pump_for(step.pause);
     }
     for (const std::string& word : c.words) {
@@ -98,43 +97,39 @@ TEST(TerminalKeys, TypedKeysArriveAsBiosWords) {
       EXPECT_EQ(*got, word);
     }
   }
-  const std::optional<int> status = child.wait_end();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(describe_status(*status), "exit 0");
+  const ExitStatus status = child.wait_exit(kPatience);
+  ASSERT_FALSE(status.timed_out);
+  EXPECT_EQ(status, ExitStatus::exited_with(0));
 }
 
 // More is typed than the BIOS buffer holds (16 words): nothing is lost, the rest waits in the
 // terminal and comes in order.
 TEST(TerminalKeys, TypeAheadBeyondTheBufferIsKeptInOrder) {
   const std::string typed = "abcdefghijklmnopqrstuvwxyz0123456789";
-  ChildOptions options;
-  options.args = {"keys", std::to_string(typed.size())};
-  PtyChild child(options);
-  ASSERT_TRUE(child.ready());
-  child.send(typed);
+  PtyChild child(probe_options({"keys", std::to_string(typed.size())}));
+  ASSERT_TRUE(ready(child));
+  ASSERT_TRUE(child.write(typed));
   std::string got;
   for (std::size_t i = 0; i < typed.size(); ++i) {
-    const std::optional<std::string> word = child.next_report();
+    const std::optional<std::string> word = child.next_report(kPatience);
     ASSERT_TRUE(word.has_value()) << "after " << got;
     got += static_cast<char>(std::stoi(word->substr(2), nullptr, 16));
   }
   EXPECT_EQ(got, typed);
-  EXPECT_TRUE(child.wait_end().has_value());
+  EXPECT_FALSE(child.wait_exit(kPatience).timed_out);
 }
 
 // The DOS flush throws away the buffer and what the terminal still holds: the keys typed after the
 // first, more than the buffer's sixteen.
 TEST(TerminalKeys, DosFlushDiscardsEverythingTypedAhead) {
-  ChildOptions options;
-  options.args = {"flush"};
-  PtyChild child(options);
-  ASSERT_TRUE(child.ready());
-  child.send("g" + std::string(40, 'x'));
-  EXPECT_EQ(child.next_report(), "2267");
-  EXPECT_EQ(child.next_report(), "flushed");
-  child.send("k");
-  EXPECT_EQ(child.next_report(), "256B");
-  EXPECT_TRUE(child.wait_end().has_value());
+  PtyChild child(probe_options({"flush"}));
+  ASSERT_TRUE(ready(child));
+  ASSERT_TRUE(child.write("g" + std::string(40, 'x')));
+  EXPECT_EQ(child.next_report(kPatience), "2267");
+  EXPECT_EQ(child.next_report(kPatience), "flushed");
+  ASSERT_TRUE(child.write("k"));
+  EXPECT_EQ(child.next_report(kPatience), "256B");
+  EXPECT_FALSE(child.wait_exit(kPatience).timed_out);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "picture_check.h"
+#include "probe_child.h"
 #include "probe_picture.h"
 #include "pty_child.h"
 
@@ -31,37 +32,26 @@ bool ends_with(std::string_view s, std::string_view tail) {
 
 struct RefusalCase {
   const char* name;
-  void (*setup)(ChildOptions&);
+  void (*setup)(PtyOptions&);
   const char* names;  // what the message must name
 };
 
 TEST(TerminalLifecycle, RefusesWhatItCannotDriveWithOneLineAndStatus1) {
   const RefusalCase cases[] = {
-      {"stdin not a terminal", [](ChildOptions& o) { o.stdin_not_tty = true; }, "standard input"},
-      {"stdout not a terminal", [](ChildOptions& o) { o.stdout_not_tty = true; },
-       "standard output"},
-      {"TERM dumb",
-       [](ChildOptions& o) {
-         o.set_env = {{"TERM", "dumb"}};
-       },
-       "TERM"},
-      {"TERM unset", [](ChildOptions& o) { o.set_env.clear(), o.unset_env.push_back("TERM"); },
-       "TERM"},
-      {"TERM empty",
-       [](ChildOptions& o) {
-         o.set_env = {{"TERM", ""}};
-       },
-       "TERM"},
+      {"stdin not a terminal", [](PtyOptions& o) { o.stdin_not_tty = true; }, "standard input"},
+      {"stdout not a terminal", [](PtyOptions& o) { o.stdout_not_tty = true; }, "standard output"},
+      {"TERM dumb", [](PtyOptions& o) { o.env = probe_environment({"TERM=dumb"}); }, "TERM"},
+      {"TERM unset", [](PtyOptions& o) { o.env = probe_environment({}); }, "TERM"},
+      {"TERM empty", [](PtyOptions& o) { o.env = probe_environment({"TERM="}); }, "TERM"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ChildOptions options;
-    options.args = {"wait", "return"};
+    PtyOptions options = probe_options({"wait", "return"});
     c.setup(options);
     PtyChild child(options);
-    const std::optional<int> status = child.wait_end();
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(describe_status(*status), "exit 1");
+    const ExitStatus status = child.wait_exit(kPatience);
+    ASSERT_FALSE(status.timed_out);
+    EXPECT_EQ(status, ExitStatus::exited_with(1));
     const std::string& message = child.errors();
     EXPECT_EQ(message.rfind("wendril: ", 0), 0U) << message;
     EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
@@ -73,45 +63,43 @@ TEST(TerminalLifecycle, RefusesWhatItCannotDriveWithOneLineAndStatus1) {
 
 struct WayOut {
   const char* name;
-  const char* way;   // the probe's way after a key, when `signal` is 0
-  int signal;        // sent while the program waits for a key
-  const char* ends;  // describe_status of its end
+  const char* way;  // the probe's way after a key, when `signal` is 0
+  int signal;       // sent while the program waits for a key
+  ExitStatus ends;
 };
 
 // Every way out gives the terminal back as it was. The probe waits for a key in raw mode, so the
 // modes have been changed when the way out is taken.
 TEST(TerminalLifecycle, EveryWayOutRestoresTheTerminal) {
   const WayOut ways[] = {
-      {"return from main", "return", 0, "exit 0"},
-      {"std::exit", "exit", 0, "exit 3"},
-      {"uncaught exception", "throw", 0, "signal Aborted"},
-      {"abort", "abort", 0, "signal Aborted"},
-      {"SIGINT", "return", SIGINT, "signal Interrupt"},
-      {"SIGTERM", "return", SIGTERM, "signal Terminated"},
-      {"SIGHUP", "return", SIGHUP, "exit 1"},
-      {"SIGQUIT", "return", SIGQUIT, "signal Quit"},
-      {"SIGSEGV", "return", SIGSEGV, "signal Segmentation fault"},
-      {"SIGBUS", "return", SIGBUS, "signal Bus error"},
-      {"SIGFPE", "return", SIGFPE, "signal Floating point exception"},
-      {"SIGILL", "return", SIGILL, "signal Illegal instruction"},
-      {"SIGABRT", "return", SIGABRT, "signal Aborted"},
+      {"return from main", "return", 0, ExitStatus::exited_with(0)},
+      {"std::exit", "exit", 0, ExitStatus::exited_with(3)},
+      {"uncaught exception", "throw", 0, ExitStatus::killed_by(SIGABRT)},
+      {"abort", "abort", 0, ExitStatus::killed_by(SIGABRT)},
+      {"SIGINT", "return", SIGINT, ExitStatus::killed_by(SIGINT)},
+      {"SIGTERM", "return", SIGTERM, ExitStatus::killed_by(SIGTERM)},
+      {"SIGHUP", "return", SIGHUP, ExitStatus::exited_with(1)},
+      {"SIGQUIT", "return", SIGQUIT, ExitStatus::killed_by(SIGQUIT)},
+      {"SIGSEGV", "return", SIGSEGV, ExitStatus::killed_by(SIGSEGV)},
+      {"SIGBUS", "return", SIGBUS, ExitStatus::killed_by(SIGBUS)},
+      {"SIGFPE", "return", SIGFPE, ExitStatus::killed_by(SIGFPE)},
+      {"SIGILL", "return", SIGILL, ExitStatus::killed_by(SIGILL)},
+      {"SIGABRT", "return", SIGABRT, ExitStatus::killed_by(SIGABRT)},
   };
   for (const WayOut& w : ways) {
     SCOPED_TRACE(w.name);
-    ChildOptions options;
-    options.args = {"wait", w.way};
-    PtyChild child(options);
-    ASSERT_TRUE(child.ready());
+    PtyChild child(probe_options({"wait", w.way}));
+    ASSERT_TRUE(ready(child));
     EXPECT_TRUE(raw(child.modes()));
     EXPECT_NE(child.output().find(kEnterAlternate), std::string::npos);
     if (w.signal != 0) {
-      child.send_signal(w.signal);
+      child.signal(w.signal);
     } else {
-      child.send("k");
+      ASSERT_TRUE(child.write("k"));
     }
-    const std::optional<int> status = child.wait_end();
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(describe_status(*status), w.ends);
+    const ExitStatus status = child.wait_exit(kPatience);
+    ASSERT_FALSE(status.timed_out);
+    EXPECT_EQ(status, w.ends);
     EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
     EXPECT_TRUE(ends_with(child.output(), kLeaveTail));
   }
@@ -120,88 +108,82 @@ TEST(TerminalLifecycle, EveryWayOutRestoresTheTerminal) {
 // The terminate handler gives the terminal back first, so the report of the exception is shown on
 // the user's screen and not lost with the alternate one.
 TEST(TerminalLifecycle, UncaughtExceptionIsReportedAfterTheRestore) {
-  ChildOptions options;
-  options.args = {"wait", "throw"};
-  PtyChild child(options);
-  ASSERT_TRUE(child.ready());
-  child.send("k");
-  ASSERT_TRUE(child.wait_end().has_value());
+  PtyChild child(probe_options({"wait", "throw"}));
+  ASSERT_TRUE(ready(child));
+  ASSERT_TRUE(child.write("k"));
+  ASSERT_FALSE(child.wait_exit(kPatience).timed_out);
   EXPECT_NE(child.errors().find("the probe throws"), std::string::npos) << child.errors();
 }
 
 TEST(TerminalLifecycle, StopGivesTheTerminalBackAndContinueRepaints) {
-  ChildOptions options;
-  options.args = {"wait", "return"};
+  PtyOptions options = probe_options({"wait", "return"});
   options.job_control = true;
   PtyChild child(options);
-  ASSERT_TRUE(child.ready());
+  ASSERT_TRUE(ready(child));
   const terminal::Picture picture = probe_picture();
   terminal::TerminalFeatures features;
   features.cursor_shape = true;
-  ASSERT_TRUE(child.pump_until([&] {
+  const auto shows_picture = [&] {
     return compare_screen(child.screen(), picture, features).empty();
-  })) << compare_screen(child.screen(), picture, features);
+  };
+  ASSERT_TRUE(child.pump_until(shows_picture, kPatience))
+      << compare_screen(child.screen(), picture, features);
 
-  child.send_signal(SIGTSTP);
-  std::optional<int> status = child.next_status();
+  child.signal(SIGTSTP);
+  std::optional<int> status = child.next_job_status(kPatience);
   ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(describe_status(*status), "stopped by Stopped");
+  EXPECT_TRUE(WIFSTOPPED(*status) && WSTOPSIG(*status) == SIGTSTP) << *status;
   EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
   child.pump_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(ends_with(child.output(), kLeaveTail));
   EXPECT_FALSE(compare_screen(child.screen(), picture, features).empty());
 
-  child.send_signal(SIGCONT);
-  status = child.next_status();
+  child.signal(SIGCONT);
+  status = child.next_job_status(kPatience);
   ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(describe_status(*status), "continued");
-  EXPECT_TRUE(child.pump_until([&] {
-    return compare_screen(child.screen(), picture, features).empty();
-  })) << compare_screen(child.screen(), picture, features);
+  EXPECT_TRUE(WIFCONTINUED(*status)) << *status;
+  EXPECT_TRUE(child.pump_until(shows_picture, kPatience))
+      << compare_screen(child.screen(), picture, features);
   EXPECT_TRUE(raw(child.modes()));
 
-  child.send("k");
-  status = child.wait_end();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(describe_status(*status), "exit 0");
+  ASSERT_TRUE(child.write("k"));
+  const ExitStatus end = child.wait_exit(kPatience);
+  ASSERT_FALSE(end.timed_out);
+  EXPECT_EQ(end, ExitStatus::exited_with(0));
   EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
 }
 
 // The terminal goes away while the program waits for a key: it ends with status 1, through the end
 // of input under nohup (no SIGHUP comes), and through SIGHUP's handler otherwise.
 TEST(TerminalLifecycle, HangupWhileWaitingEndsItPromptly) {
-  const std::pair<bool, const char*> cases[] = {{true, "exit 1"}, {false, "exit 1"}};
-  for (const auto& [ignored, ends] : cases) {
+  for (const bool ignored : {true, false}) {
     SCOPED_TRACE(ignored ? "SIGHUP ignored" : "SIGHUP default");
-    ChildOptions options;
-    options.args = {"keys", "1"};
+    PtyOptions options = probe_options({"keys", "1"});
     options.ignore_hangup = ignored;
     PtyChild child(options);
-    ASSERT_TRUE(child.ready());
+    ASSERT_TRUE(ready(child));
     child.pump_for(std::chrono::milliseconds(20));
-    child.hang_up();
-    const std::optional<int> status = child.wait_end(std::chrono::milliseconds(2000));
-    ASSERT_TRUE(status.has_value()) << "still running after the hangup";
-    EXPECT_EQ(describe_status(*status), ends);
+    child.close_master();
+    const ExitStatus status = child.wait_exit(std::chrono::milliseconds(2000));
+    ASSERT_FALSE(status.timed_out) << "still running after the hangup";
+    EXPECT_EQ(status, ExitStatus::exited_with(1));
   }
 }
 
 // Ctrl-C read through DOS character input runs the break handling: the program ends with 130 and
 // the terminal is given back. Through the BIOS it is an ordinary key (keys_test).
 TEST(TerminalLifecycle, CtrlCThroughDosEndsWith130) {
-  ChildOptions options;
-  options.args = {"dos"};
-  PtyChild child(options);
-  ASSERT_TRUE(child.ready());
-  child.send("a");
-  EXPECT_EQ(child.next_report(), "61");
-  child.send("\x1bOP");  // F1: an extended key, 0 and then its scan code
-  EXPECT_EQ(child.next_report(), "00");
-  EXPECT_EQ(child.next_report(), "3B");
-  child.send("\x03");
-  const std::optional<int> status = child.wait_end();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(describe_status(*status), "exit 130");
+  PtyChild child(probe_options({"dos"}));
+  ASSERT_TRUE(ready(child));
+  ASSERT_TRUE(child.write("a"));
+  EXPECT_EQ(child.next_report(kPatience), "61");
+  ASSERT_TRUE(child.write("\x1bOP"));  // F1: an extended key, 0 and then its scan code
+  EXPECT_EQ(child.next_report(kPatience), "00");
+  EXPECT_EQ(child.next_report(kPatience), "3B");
+  ASSERT_TRUE(child.write("\x03"));
+  const ExitStatus status = child.wait_exit(kPatience);
+  ASSERT_FALSE(status.timed_out);
+  EXPECT_EQ(status, ExitStatus::exited_with(130));
   EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
   EXPECT_TRUE(ends_with(child.output(), kLeaveTail));
 }
