@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/library_reset.h"
 #include "wendril/adapter.h"
 #include "wendril/headless_host.h"
 #include "wendril/pc.h"
@@ -140,16 +141,7 @@ class KeptLibrary {
   // powered on in `mode` (3 colour, 7 monochrome), and curscr, newscr and stdscr as initscr leaves
   // them. Every window given out by newwin_kept before is free again. Returns stdscr.
   Window* start(std::uint8_t mode) {
-    COLS = 80;
-    LINES = 25;
-    stdscr = curscr = newscr = pending_window = nullptr;
-    input_mode = 0;
-    pending_key = 0;
-    video_segment = 0;
-    video_columns = 80;
-    cursor_on = 1;
-    saved_shape = CursorShape{};
-    kbd_pending_scan = 0;
+    wendril::testing::reset_library();
     pc::install_headless(mode);
 
     if (screens_.empty()) {

@@ -1,0 +1,25 @@
+// The library's and the adapter's state put back to their initial values, for tests and fuzzers
+// that start the library again and again in one process.
+#pragma once
+
+#include "wendril/adapter.h"
+#include "wendril/screen.h"
+
+namespace wendril::testing {
+
+// Windows made before stay allocated (the library never releases one) but are no longer reachable
+// from the library's state.
+inline void reset_library() {
+  COLS = 80;
+  LINES = 25;
+  stdscr = curscr = newscr = pending_window = nullptr;
+  input_mode = 0;
+  pending_key = 0;
+  video_segment = 0;
+  video_columns = 80;
+  cursor_on = 1;
+  saved_shape = CursorShape{};
+  kbd_pending_scan = 0;
+}
+
+}  // namespace wendril::testing
