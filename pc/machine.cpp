@@ -3,6 +3,8 @@
 #include "machine.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <span>
 #include <utility>
 
@@ -29,12 +31,6 @@ std::uint16_t fitted_segment() {
   return machine().mode == terminal::kModeMonochrome ? kMonochromeSegment : kColourSegment;
 }
 
-std::span<std::uint8_t> fitted_memory() {
-  Machine& m = machine();
-  if (m.mode == terminal::kModeMonochrome) return m.monochrome_memory;
-  return m.colour_memory;
-}
-
 void fill_blank(std::span<std::uint8_t> memory) {
   for (std::size_t i = 0; i + 1 < memory.size(); i += 2) {
     memory[i] = kBlankCell & 0xFF;
@@ -44,31 +40,9 @@ void fill_blank(std::span<std::uint8_t> memory) {
 
 }  // namespace
 
-Machine& machine() {
-  static Machine instance;
-  return instance;
-}
+constinit Machine the_machine;
 
-void ensure_host() {
-  if (!machine().host) install_host(make_terminal_host());
-}
-
-std::uint16_t screen_cell(int index) {
-  const std::span<std::uint8_t> memory = fitted_memory();
-  const auto at = static_cast<std::size_t>(index) * 2;
-  return static_cast<std::uint16_t>(memory[at + 1] << 8 | memory[at]);
-}
-
-void set_screen_cell(int index, std::uint16_t value) {
-  const std::span<std::uint8_t> memory = fitted_memory();
-  const auto at = static_cast<std::size_t>(index) * 2;
-  memory[at] = static_cast<std::uint8_t>(value & 0xFF);
-  memory[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void log_event(const StoreEvent& event) {
-  if (machine().store_log != nullptr) machine().store_log->push_back(event);
-}
+void install_default_host() { install_host(make_terminal_host()); }
 
 }  // namespace detail
 
@@ -94,8 +68,16 @@ void poke16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
   if (segment != detail::fitted_segment()) return;
   const std::span<std::uint8_t> memory = detail::fitted_memory();
   if (offset >= memory.size()) return;
-  memory[offset] = static_cast<std::uint8_t>(value & 0xFF);
-  if (offset + 1U < memory.size()) memory[offset + 1U] = static_cast<std::uint8_t>(value >> 8);
+  const auto low = static_cast<std::uint8_t>(value & 0xFF);
+  const auto high = static_cast<std::uint8_t>(value >> 8);
+  const bool has_high = offset + 1U < memory.size();
+  // Only page 0 is shown, and a store of what it holds already changes nothing.
+  if (offset < detail::kPageBytes &&
+      (memory[offset] != low || (has_high && memory[offset + 1U] != high))) {
+    detail::display_changed();
+  }
+  memory[offset] = low;
+  if (has_high) memory[offset + 1U] = high;
   ++machine().counters.cells_stored;
   detail::log_event({StoreEvent::Kind::kStore, offset, value, 1});
 }
@@ -109,7 +91,11 @@ std::uint16_t peek16(std::uint16_t segment, std::uint16_t offset) {
   return static_cast<std::uint16_t>(high << 8 | memory[offset]);
 }
 
-void set_video_mode(std::uint8_t mode) { machine().mode = detail::fitted_mode(mode); }
+void set_video_mode(std::uint8_t mode) {
+  const std::uint8_t fitted = detail::fitted_mode(mode);
+  if (fitted != machine().mode) detail::display_changed();
+  machine().mode = fitted;
+}
 
 std::uint8_t video_mode() { return machine().mode; }
 
@@ -125,8 +111,15 @@ bool host_installed() { return machine().host != nullptr; }
 terminal::Picture snapshot() {
   const detail::Machine& m = machine();
   terminal::Picture picture;
-  for (int i = 0; i < terminal::kCells; ++i) {
-    picture.cells[static_cast<std::size_t>(i)] = detail::screen_cell(i);
+  static_assert(sizeof picture.cells == detail::kPageBytes);
+  const std::span<const std::uint8_t> page = detail::fitted_memory().first(detail::kPageBytes);
+  if constexpr (std::endian::native == std::endian::little) {
+    // Display memory holds little-endian words, as the cells are held here.
+    std::memcpy(picture.cells.data(), page.data(), page.size());
+  } else {
+    for (int i = 0; i < terminal::kCells; ++i) {
+      picture.cells[static_cast<std::size_t>(i)] = detail::screen_cell(i);
+    }
   }
   picture.mode = m.mode;
   picture.cursor_row = m.cursor_row;
@@ -158,6 +151,9 @@ void power_on(std::uint8_t mode) {
   m.dos_held_scan = 0;
   m.counters = Counters{};
   m.store_log = nullptr;
+  detail::display_changed();
 }
+
+std::uint64_t display_generation() { return machine().display_generation; }
 
 }  // namespace wendril::pc

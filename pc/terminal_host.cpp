@@ -2,6 +2,7 @@
 // typed there handed to the BIOS buffer.
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -40,22 +41,24 @@ class TerminalHost final : public Host {
   TerminalHost& operator=(const TerminalHost&) = delete;
 
   void service_keyboard(KeyBuffer& buffer, bool block) override {
-    fill(buffer, false);
+    // Reading the terminal also repaints it after a resize or a stop, so a picture that has not
+    // changed since it was shown need not be looked at again then.
+    const bool read = fill(buffer, false);
     if (block && buffer.empty()) {
       // The program is about to wait: the terminal must show what it will wait on.
-      show_now();
+      show_now(read);
       while (buffer.empty()) fill(buffer, true);
       return;
     }
     if (buffer.empty() && !session_->input_pending()) {
-      show_now();
+      show_now(read);
       return;
     }
     const Clock::time_point now = Clock::now();
     if (!deferred_since_) {
       deferred_since_ = now;
     } else if (now - *deferred_since_ >= kFrame) {
-      show_now();
+      show_now(read);
     }
   }
 
@@ -65,15 +68,16 @@ class TerminalHost final : public Host {
 
   // The last picture, then the terminal given back: run at exit.
   void finish() {
-    show_now();
+    show_now(false);
     session_->close();
   }
 
  private:
-  // Moves the keys the terminal has sent into the buffer, as many as it has room for.
-  void fill(KeyBuffer& buffer, bool wait) {
+  // Moves the keys the terminal has sent into the buffer, as many as it has room for. Returns
+  // whether the terminal was read: not when the buffer has no room.
+  bool fill(KeyBuffer& buffer, bool wait) {
     const std::size_t room = buffer.room();
-    if (room == 0) return;
+    if (room == 0) return false;
     std::array<std::uint16_t, KeyBuffer::kCapacity> keys{};
     const terminal::ReadResult read = session_->read_keys(std::span(keys.data(), room), wait);
     for (std::size_t i = 0; i < read.count; ++i) buffer.push(keys[i]);
@@ -82,15 +86,22 @@ class TerminalHost final : public Host {
       session_->close();
       std::exit(kHangupStatus);
     }
+    return true;
   }
 
-  void show_now() {
+  // Shows the display. With `read`, the terminal has just been read, which repaints it after a
+  // resize or a stop: then an unchanged display is not looked at again.
+  void show_now(bool read) {
     deferred_since_.reset();
+    const std::uint64_t generation = display_generation();
+    if (read && shown_generation_ == generation) return;
     session_->present(snapshot());
+    shown_generation_ = generation;
   }
 
   std::unique_ptr<terminal::Session> session_;
   std::optional<Clock::time_point> deferred_since_;
+  std::optional<std::uint64_t> shown_generation_;  // the display's generation last presented
 };
 
 void finish_at_exit() {

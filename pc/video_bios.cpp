@@ -13,18 +13,22 @@ using detail::machine;
 
 // 01h: set cursor shape. The shape is the adapter's, not a page's, so no page is given.
 void set_cursor_shape(Regs& r) {
-  ++machine().counters.cursor_calls;
-  machine().cursor_start = r.ch;
-  machine().cursor_end = r.cl;
+  detail::Machine& m = machine();
+  ++m.counters.cursor_calls;
+  if (m.cursor_start != r.ch || m.cursor_end != r.cl) detail::display_changed();
+  m.cursor_start = r.ch;
+  m.cursor_end = r.cl;
 }
 
 // 02h: set cursor position. Nothing is clamped: a place off the screen is kept, and the BIOS
 // writes made there are lost.
 void set_cursor_position(Regs& r) {
-  ++machine().counters.cursor_calls;
+  detail::Machine& m = machine();
+  ++m.counters.cursor_calls;
   if (r.bh != 0) return;
-  machine().cursor_row = r.dh;
-  machine().cursor_column = r.dl;
+  if (m.cursor_row != r.dh || m.cursor_column != r.dl) detail::display_changed();
+  m.cursor_row = r.dh;
+  m.cursor_column = r.dl;
 }
 
 // 03h: read cursor shape and position.
@@ -48,6 +52,7 @@ void scroll_up(Regs& r) {
   const int bottom = std::min<int>(r.dh, kScreenRows - 1);
   const int right = std::min<int>(r.dl, kScreenColumns - 1);
   if (top > bottom || left > right) return;
+  detail::display_changed();
   const int height = bottom - top + 1;
   const int lines = (r.al == 0 || r.al >= height) ? height : r.al;
   const auto blank = static_cast<std::uint16_t>(r.bh << 8 | ' ');
@@ -75,6 +80,7 @@ void write_character(Regs& r) {
                      static_cast<std::uint16_t>(count)});
   if (row >= kScreenRows) return;
   const int end = std::min(kScreenColumns, column + count);
+  if (column < end) detail::display_changed();
   for (int c = column; c < end; ++c) detail::set_screen_cell(row * kScreenColumns + c, cell);
 }
 

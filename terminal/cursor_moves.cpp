@@ -1,7 +1,11 @@
 #include "cursor_moves.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string_view>
+
+#include "wendril/terminal/picture.h"
 
 namespace wendril::terminal {
 namespace {
@@ -39,11 +43,11 @@ struct Choice {
 };
 
 template <typename Kind>
-void consider(Choice& best, int size, Kind kind) {
+constexpr void consider(Choice& best, int size, Kind kind) {
   if (size < best.size) best = Choice{size, static_cast<std::uint8_t>(kind)};
 }
 
-Choice vertical_choice(int from_row, int row) {
+constexpr Choice vertical_choice(int from_row, int row) {
   if (from_row == row) return Choice{0, static_cast<std::uint8_t>(Vertical::kNone)};
   Choice best{csi_count_size(row + 1), static_cast<std::uint8_t>(Vertical::kAbsolute)};  // VPA
   if (row > from_row) {
@@ -60,7 +64,7 @@ Choice vertical_choice(int from_row, int row) {
   return best;
 }
 
-Choice horizontal_choice(int from_column, int column) {
+constexpr Choice horizontal_choice(int from_column, int column) {
   if (from_column == column) return Choice{0, static_cast<std::uint8_t>(Horizontal::kNone)};
   if (column == 0) return Choice{1, static_cast<std::uint8_t>(Horizontal::kCarriageReturn)};
   Choice best{csi_count_size(column + 1), static_cast<std::uint8_t>(Horizontal::kAbsolute)};  // CHA
@@ -78,7 +82,7 @@ Choice horizontal_choice(int from_column, int column) {
 }
 
 // CUP, with row 1 and column 1 left out as defaults.
-int position_size(int row, int column) {
+constexpr int position_size(int row, int column) {
   return 3 + (row != 0 ? digits(row + 1) : 0) + (column != 0 ? 1 + digits(column + 1) : 0);
 }
 
@@ -152,9 +156,76 @@ Plan plan_move(CursorPlace from, int row, int column) {
   return plan;
 }
 
+using detail::at;
+
+// Each table is worked out on its own: together they take more steps than a compiler allows one
+// constant evaluation.
+constexpr MoveSizeTable<kRows, kColumns> position_sizes() {
+  MoveSizeTable<kRows, kColumns> t{};
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumns; ++c) {
+      t[at(r)][at(c)] = static_cast<std::uint8_t>(position_size(r, c));
+    }
+  }
+  return t;
+}
+
+constexpr MoveSizeTable<kRows, kRows> vertical_sizes() {
+  MoveSizeTable<kRows, kRows> t{};
+  for (int from = 0; from < kRows; ++from) {
+    for (int r = 0; r < kRows; ++r) {
+      t[at(from)][at(r)] = static_cast<std::uint8_t>(vertical_choice(from, r).size);
+    }
+  }
+  return t;
+}
+
+constexpr MoveSizeTable<kColumns + 1, kColumns> horizontal_sizes() {
+  MoveSizeTable<kColumns + 1, kColumns> t{};
+  for (int from = -1; from < kColumns; ++from) {
+    for (int c = 0; c < kColumns; ++c) {
+      t[at(from + 1)][at(c)] = static_cast<std::uint8_t>(horizontal_choice(from, c).size);
+    }
+  }
+  return t;
+}
+
+// The floors of a table: the least of d + the size at column - d, over the lead-ins d that fit.
+// Written plainly, as it takes many steps of constant evaluation.
+template <std::size_t Rows>
+constexpr MoveSizeTable<Rows, kColumns> floors_of(const MoveSizeTable<Rows, kColumns>& sizes) {
+  constexpr auto kLeadIn = static_cast<std::size_t>(kMaxLeadIn);
+  MoveSizeTable<Rows, kColumns> floors{};
+  for (std::size_t r = 0; r < Rows; ++r) {
+    const std::array<std::uint8_t, kColumns>& row = sizes[r];
+    for (std::size_t c = 0; c < kColumns; ++c) {
+      std::size_t least = row[c];
+      const std::size_t lead_ins = c < kLeadIn ? c : kLeadIn;
+      for (std::size_t d = 1; d <= lead_ins; ++d) {
+        if (d + row[c - d] < least) least = d + row[c - d];
+      }
+      floors[r][c] = static_cast<std::uint8_t>(least);
+    }
+  }
+  return floors;
+}
+
 }  // namespace
 
-int move_size(CursorPlace from, int row, int column) { return plan_move(from, row, column).size; }
+namespace {
+constexpr MoveSizeTable<kRows, kColumns> kPositions = position_sizes();
+constexpr MoveSizeTable<kColumns + 1, kColumns> kHorizontals = horizontal_sizes();
+}  // namespace
+
+constinit const MoveSizeTable<kRows, kColumns> kPositionSizes = kPositions;
+constinit const MoveSizeTable<kRows, kRows> kVerticalSizes = vertical_sizes();
+constinit const MoveSizeTable<kColumns + 1, kColumns> kHorizontalSizes = kHorizontals;
+constinit const MoveSizeTable<kRows, kColumns> kPositionFloors = floors_of(kPositions);
+constinit const MoveSizeTable<kColumns + 1, kColumns> kHorizontalFloors = floors_of(kHorizontals);
+
+int worked_out_move_size(CursorPlace from, int row, int column) {
+  return plan_move(from, row, column).size;
+}
 
 void append_move(EscapeBuffer& out, CursorPlace from, int row, int column) {
   const Plan plan = plan_move(from, row, column);

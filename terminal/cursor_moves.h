@@ -1,7 +1,13 @@
 // Cursor movement at the fewest bytes: absolute, relative, or the one-byte controls.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
 #include "escape.h"
+#include "wendril/terminal/picture.h"
 
 namespace wendril::terminal {
 
@@ -20,7 +26,104 @@ struct CursorPlace {
 // processing off) and never scrolls here, as it only ever moves to a row of the picture.
 void append_move(EscapeBuffer& out, CursorPlace from, int row, int column);
 
+// How many cells before a place the presenter may write through instead of moving all the way.
+inline constexpr int kMaxLeadIn = 8;
+
+// The presenter prices thousands of moves per frame and builds a few, so the sizes of the moves
+// between places of the screen are worked out once, at compile time, from the formulas that
+// append_move chooses by. A move is the shorter of the absolute one and its vertical plus its
+// horizontal part. Columns of a starting place are indexed from -1, the column not known.
+template <std::size_t Rows, std::size_t Columns>
+using MoveSizeTable = std::array<std::array<std::uint8_t, Columns>, Rows>;
+extern const MoveSizeTable<kRows, kColumns> kPositionSizes;           // [row][column], absolute
+extern const MoveSizeTable<kRows, kRows> kVerticalSizes;              // [from row][row]
+extern const MoveSizeTable<kColumns + 1, kColumns> kHorizontalSizes;  // [from column + 1][column]
+// The least of d + the size at column - d, for the lead-ins d up to kMaxLeadIn.
+extern const MoveSizeTable<kRows, kColumns> kPositionFloors;
+extern const MoveSizeTable<kColumns + 1, kColumns> kHorizontalFloors;
+
+// What append_move appends, counted by building nothing but the choice: for places the tables
+// do not hold.
+[[nodiscard]] int worked_out_move_size(CursorPlace from, int row, int column);
+
+namespace detail {
+constexpr bool on_screen(int row, int column) {
+  return static_cast<unsigned>(row) < kRows && static_cast<unsigned>(column) < kColumns;
+}
+// Unknown, or a row of the screen with a column of the screen or the unknown one.
+constexpr bool tabled(CursorPlace from) {
+  return from.row < 0 ||
+         (from.row < kRows && static_cast<unsigned>(from.column + 1) < kColumns + 1);
+}
+constexpr std::size_t at(int index) { return static_cast<std::size_t>(index); }
+}  // namespace detail
+
 // The size of what append_move would append, without building it.
-[[nodiscard]] int move_size(CursorPlace from, int row, int column);
+[[nodiscard]] inline int move_size(CursorPlace from, int row, int column) {
+  using detail::at;
+  if (!detail::on_screen(row, column) || !detail::tabled(from)) {
+    return worked_out_move_size(from, row, column);
+  }
+  const int absolute = kPositionSizes[at(row)][at(column)];
+  if (from.row < 0) return absolute;
+  const int relative =
+      kVerticalSizes[at(from.row)][at(row)] + kHorizontalSizes[at(from.column + 1)][at(column)];
+  return std::min(absolute, relative);
+}
+
+// The sizes of the moves from one place to the places of one row, for pricing many of them.
+class RowMoves {
+ public:
+  RowMoves(CursorPlace from, int row) : from_(from), row_(row) {
+    if (!detail::on_screen(row, 0) || !detail::tabled(from)) return;
+    absolute_ = kPositionSizes[detail::at(row)].data();
+    if (from.row < 0) return;
+    vertical_ = kVerticalSizes[detail::at(from.row)][detail::at(row)];
+    horizontal_ = kHorizontalSizes[detail::at(from.column + 1)].data();
+  }
+  // The size of the move to `column`, as move_size gives it.
+  [[nodiscard]] int to(int column) const {
+    if (absolute_ == nullptr || static_cast<unsigned>(column) >= kColumns) {
+      return move_size(from_, row_, column);
+    }
+    const int absolute = absolute_[column];
+    if (horizontal_ == nullptr) return absolute;
+    return std::min(absolute, vertical_ + horizontal_[column]);
+  }
+
+ private:
+  CursorPlace from_;
+  int row_;
+  const std::uint8_t* absolute_ = nullptr;    // null: not tabled, worked out
+  const std::uint8_t* horizontal_ = nullptr;  // null: no relative move, the place is unknown
+  int vertical_ = 0;
+};
+
+// Floors under the cost of reaching the places of the screen from `from`, where the cursor may
+// instead stop up to kMaxLeadIn columns before a place and write the cells between, each at a
+// byte at least: no such approach is cheaper. A place off the screen, or a start the tables do
+// not hold, has the floor 0.
+class ApproachFloors {
+ public:
+  explicit ApproachFloors(CursorPlace from) {
+    if (!detail::tabled(from)) {
+      untabled_ = true;
+    } else if (from.row >= 0) {
+      vertical_ = kVerticalSizes[detail::at(from.row)].data();
+      horizontal_ = kHorizontalFloors[detail::at(from.column + 1)].data();
+    }
+  }
+  [[nodiscard]] int at(int row, int column) const {
+    if (untabled_ || !detail::on_screen(row, column)) return 0;
+    const int absolute = kPositionFloors[detail::at(row)][detail::at(column)];
+    if (vertical_ == nullptr) return absolute;
+    return std::min(absolute, vertical_[row] + horizontal_[column]);
+  }
+
+ private:
+  bool untabled_ = false;
+  const std::uint8_t* vertical_ = nullptr;  // null: no relative move, the place is unknown
+  const std::uint8_t* horizontal_ = nullptr;
+};
 
 }  // namespace wendril::terminal

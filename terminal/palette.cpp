@@ -1,5 +1,7 @@
 #include "palette.h"
 
+#include <cstddef>
+
 namespace wendril::terminal {
 namespace {
 
@@ -66,26 +68,59 @@ void add_changes(EscapeBuffer& out, ColourDepth depth, Style from, Style to, boo
   }
 }
 
+constexpr std::size_t digit_count(unsigned n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+
+// A colour parameter with the ';' before it.
+constexpr std::size_t colour_size(ColourDepth depth, std::size_t colour, bool background) {
+  if (colour == kDefaultColour) return 3;  // ;39 ;49
+  if (depth == ColourDepth::kTrueColour) {
+    const Rgb& rgb = kVgaPalette[colour & 0x0FU];
+    return 6 + digit_count(rgb.red) + 1 + digit_count(rgb.green) + 1 + digit_count(rgb.blue);
+  }
+  return background && colour >= 8 ? 4 : 3;  // ;10n for a bright background, else ;3n ;9n ;4n
+}
+
+constexpr SgrSizes sgr_sizes_of(ColourDepth depth) {
+  SgrSizes sizes{};
+  for (std::size_t c = 0; c < kSgrColourValues; ++c) {
+    sizes.foreground[c] = static_cast<std::uint8_t>(colour_size(depth, c, false));
+    sizes.background[c] = static_cast<std::uint8_t>(colour_size(depth, c, true));
+  }
+  return sizes;
+}
+
+constexpr SgrFlagSizes flag_sizes() {
+  SgrFlagSizes sizes{};
+  for (std::size_t from = 0; from < kSgrFlagValues; ++from) {
+    for (std::size_t to = 0; to < kSgrFlagValues; ++to) {
+      std::size_t size = 0;
+      for (const FlagParameter& p : kFlagParameters) {
+        const bool was = (from & p.flag) != 0;
+        const bool is = (to & p.flag) != 0;
+        if (was != is) size += 1 + (is ? p.on.size() : p.off.size());
+      }
+      sizes[from][to] = static_cast<std::uint8_t>(size);
+    }
+  }
+  return sizes;
+}
+
 }  // namespace
+
+constinit const std::array<SgrSizes, 2> kSgrSizes = {sgr_sizes_of(ColourDepth::kAnsi16),
+                                                     sgr_sizes_of(ColourDepth::kTrueColour)};
+constinit const SgrFlagSizes kSgrFlagSizes = flag_sizes();
 
 void append_sgr(EscapeBuffer& out, ColourDepth depth, Style from, bool from_known, Style to) {
   if (from_known && from == to) return;
-  // Reset first: an empty first parameter is SGR 0, so "CSI ; 7 m" is reset then reverse.
-  EscapeBuffer reset;
-  reset.add("\x1b[");
-  if (to != Style{}) add_changes(reset, depth, Style{}, to, true);
-  reset.add('m');
-  if (from_known) {
-    EscapeBuffer change;
-    change.add("\x1b[");
-    add_changes(change, depth, from, to, false);
-    change.add('m');
-    if (change.size() < reset.size()) {
-      out.add(change.view());
-      return;
-    }
+  out.add("\x1b[");
+  if (from_known && sgr_size(depth, from, to) < sgr_reset_size(depth, to)) {
+    add_changes(out, depth, from, to, false);
+  } else if (to != Style{}) {
+    // Reset first: an empty first parameter is SGR 0, so "CSI ; 7 m" is reset then reverse.
+    add_changes(out, depth, Style{}, to, true);
   }
-  out.add(reset.view());
+  out.add('m');
 }
 
 }  // namespace wendril::terminal

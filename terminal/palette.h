@@ -1,7 +1,9 @@
 // The PC's sixteen colours on a terminal, and the attribute changes (SGR) that select them.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "escape.h"
@@ -45,5 +47,47 @@ inline constexpr std::array<std::uint8_t, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7
 // differs and resetting first. An unknown `from` (from_known false) is always reset. Appends
 // nothing when the pen is already `to`.
 void append_sgr(EscapeBuffer& out, ColourDepth depth, Style from, bool from_known, Style to);
+
+// What the parameters of an attribute change cost, each with the ';' that leads or separates it:
+// per colour depth, a foreground and a background of each value a colour field can hold, and per
+// pair of flag sets (from, to) the flags that change.
+inline constexpr std::size_t kSgrColourValues = 32;
+inline constexpr std::size_t kSgrFlagValues = 16;
+struct SgrSizes {
+  std::array<std::uint8_t, kSgrColourValues> foreground;
+  std::array<std::uint8_t, kSgrColourValues> background;
+};
+using SgrFlagSizes = std::array<std::array<std::uint8_t, kSgrFlagValues>, kSgrFlagValues>;
+extern const std::array<SgrSizes, 2> kSgrSizes;  // [depth]
+extern const SgrFlagSizes kSgrFlagSizes;
+
+namespace detail {
+// CSI and 'm'.
+inline constexpr std::size_t kSgrFrame = 3;
+// The parameters that change `from` into `to`, each with its ';'.
+[[nodiscard]] inline std::size_t sgr_parameters(const SgrSizes& sizes, Style from, Style to) {
+  return (from.fg != to.fg ? sizes.foreground[to.fg & (kSgrColourValues - 1)] : 0U) +
+         (from.bg != to.bg ? sizes.background[to.bg & (kSgrColourValues - 1)] : 0U) +
+         kSgrFlagSizes[from.flags & 0x0FU][to.flags & 0x0FU];
+}
+[[nodiscard]] inline const SgrSizes& sgr_sizes(ColourDepth depth) {
+  return kSgrSizes[depth == ColourDepth::kTrueColour ? 1 : 0];
+}
+}  // namespace detail
+
+// The size of the reset to `to`: CSI, ';' before each parameter of `to`, 'm'.
+[[nodiscard]] inline std::size_t sgr_reset_size(ColourDepth depth, Style to) {
+  return detail::kSgrFrame + detail::sgr_parameters(detail::sgr_sizes(depth), Style{}, to);
+}
+
+// The size of what append_sgr appends for a known `from`, without building it: the shorter of
+// the change (CSI, the parameters that differ, 'm') and the reset.
+[[nodiscard]] inline std::size_t sgr_size(ColourDepth depth, Style from, Style to) {
+  if (from == to) return 0;
+  const std::size_t change = detail::sgr_parameters(detail::sgr_sizes(depth), from, to);
+  // A change leaves out the first parameter's ';'; with nothing to change it is CSI m.
+  if (change == 0) return detail::kSgrFrame;
+  return std::min(detail::kSgrFrame - 1 + change, sgr_reset_size(depth, to));
+}
 
 }  // namespace wendril::terminal

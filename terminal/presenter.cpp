@@ -1,12 +1,14 @@
 #include "wendril/terminal/presenter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "cursor_moves.h"
 #include "escape.h"
@@ -39,6 +41,7 @@ constexpr std::uint8_t kScanLineMask = 0x1F;
 
 // Writing through unchanged cells beats a cursor move (three to five bytes) only for short gaps.
 constexpr int kMaxWriteThrough = 8;
+static_assert(kMaxWriteThrough == kMaxLeadIn, "the floor of an approach assumes this lead-in");
 // An erase leaves the cursor where it began, so the next move usually costs a little more than
 // after writing the blanks out.
 constexpr std::size_t kEraseMovePenalty = 3;
@@ -46,32 +49,30 @@ constexpr std::size_t kEraseMovePenalty = 3;
 constexpr std::size_t kMaxGroupsToPermute = 4;
 constexpr std::size_t kMaxNearestSegments = 160;
 
-// The terminal as a plan leaves it.
-struct TerminalState {
-  std::array<Look, kCells> shown{};
-  Style pen{};
-  CursorPlace cursor{};
-};
+// CSI n <final>, with a count of 1 left out: its size.
+constexpr std::size_t count_size(int count) {
+  return 3 + (count == 1 ? 0 : count >= 100 ? 3 : count >= 10 ? 2 : 1);
+}
 
-// A run of cells to draw on one row, all in one style.
-struct Segment {
-  int first;  // cell index
-  int last;   // cell index, inclusive
-  std::size_t group;
-};
+void add_count(EscapeBuffer& out, int count, char final_byte) {
+  out.add("\x1b[");
+  if (count != 1) out.add_number(count);
+  out.add(final_byte);
+}
 
 // The UTF-8 glyphs of code page 437, copied once into plain storage: every cell drawn looks one up.
 struct Glyph {
   std::array<char, 4> bytes;
-  std::size_t size;
+  std::uint8_t size;
 };
+using Glyphs = std::array<Glyph, 256>;
 
-const std::array<Glyph, 256>& glyphs() {
-  static const std::array<Glyph, 256> table = [] {
-    std::array<Glyph, 256> t{};
+const Glyphs& glyphs() {
+  static const Glyphs table = [] {
+    Glyphs t{};
     for (std::size_t i = 0; i < t.size(); ++i) {
       const std::string_view utf8 = cp437_utf8(static_cast<std::uint8_t>(i));
-      t[i].size = std::min(utf8.size(), t[i].bytes.size());
+      t[i].size = static_cast<std::uint8_t>(std::min(utf8.size(), t[i].bytes.size()));
       std::copy_n(utf8.begin(), t[i].size, t[i].bytes.begin());
     }
     return t;
@@ -79,393 +80,1035 @@ const std::array<Glyph, 256>& glyphs() {
   return table;
 }
 
-std::string_view glyph_text(std::uint8_t glyph) {
-  const Glyph& g = glyphs()[glyph];
-  return {g.bytes.data(), g.size};
-}
-
-std::size_t glyph_size(std::uint8_t glyph) { return glyphs()[glyph].size; }
-
-bool draws(Style pen, Look look) { return canonical(pen) == look_style(look); }
+// A style as a look holds it: packed and canonical, so that "does this pen draw that cell?" is
+// one compare.
+constexpr std::uint32_t style_key(Look look) { return look >> 8U; }
+constexpr std::uint32_t drawn_key(Style pen) { return pack(canonical(pen)); }
 
 // The style a cleared or erased cell takes: xterm and libvterm give it the pen's colours, and
 // libvterm its attributes too, so erasing is used only with a pen without attributes.
 bool erasable(Look look) { return look_glyph(look) == kBlank && look_style(look).flags == 0; }
 
-// What an attribute change costs, remembered: the plans price the same few changes over and
-// over, and building a 24-bit colour change is the dearest thing they do.
-class SgrPrices {
+// A set of cells, one bit each.
+class CellSet {
  public:
-  explicit SgrPrices(ColourDepth depth) : depth_(depth) { keys_.fill(kEmpty); }
-
-  std::size_t size(Style from, Style to) {
-    if (from == to) return 0;
-    const std::uint32_t key = pack(from) << 14U | pack(to);
-    const std::size_t slot = (key * 2654435761U) >> (32U - kSlotBits);
-    if (keys_[slot] != key) {
-      EscapeBuffer sgr;
-      append_sgr(sgr, depth_, from, true, to);
-      keys_[slot] = key;
-      sizes_[slot] = static_cast<std::uint8_t>(sgr.size());
+  [[nodiscard]] bool has(int cell) const { return (words_[word(cell)] >> bit(cell) & 1U) != 0; }
+  void add(int cell) { words_[word(cell)] |= std::uint64_t{1} << bit(cell); }
+  // Whether every cell from `first` up to `end` is in the set.
+  [[nodiscard]] bool has_all(int first, int end) const {
+    while (first < end) {
+      const int count = in_word(first, end);
+      const std::uint64_t mask = bits(first, count);
+      if ((words_[word(first)] & mask) != mask) return false;
+      first += count;
     }
-    return sizes_[slot];
+    return true;
+  }
+  void remove(int first, int end) {
+    while (first < end) {
+      const int count = in_word(first, end);
+      words_[word(first)] &= ~bits(first, count);
+      first += count;
+    }
   }
 
  private:
-  static constexpr unsigned kSlotBits = 9;
-  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFU;  // no pair of styles packs to this
-  ColourDepth depth_;
-  std::array<std::uint32_t, std::size_t{1} << kSlotBits> keys_{};
-  std::array<std::uint8_t, std::size_t{1} << kSlotBits> sizes_{};
+  static constexpr int kBits = 64;
+  static constexpr std::size_t word(int cell) { return static_cast<std::size_t>(cell) / kBits; }
+  static constexpr unsigned bit(int cell) { return static_cast<unsigned>(cell) % kBits; }
+  // How many cells from `first` up to `end` fall in the word of `first`.
+  static constexpr int in_word(int first, int end) {
+    return std::min(end - first, kBits - static_cast<int>(bit(first)));
+  }
+  // `count` bits from the bit of `first` on.
+  static constexpr std::uint64_t bits(int first, int count) {
+    const std::uint64_t ones =
+        count == kBits ? ~std::uint64_t{0} : (std::uint64_t{1} << static_cast<unsigned>(count)) - 1;
+    return ones << bit(first);
+  }
+  std::array<std::uint64_t, (kCells + kBits - 1) / kBits> words_{};
 };
 
-// One way of drawing the frame, tried on a copy of the terminal's state: the presenter tries a
-// few orders of drawing and keeps the one that costs the fewest bytes.
-class Painter {
+// The pens chosen for a style between two others, remembered for one frame: its plans make the
+// same few choices over and over.
+class PenChoices {
  public:
-  Painter(const std::array<Look, kCells>& target, const TerminalFeatures& features,
-          SgrPrices& prices, const TerminalState& start)
-      : target_(&target), features_(&features), prices_(&prices), state_(start) {}
+  PenChoices() { keys_.fill(kEmpty); }
 
-  [[nodiscard]] bool pending(int cell) const { return state_.shown[slot(cell)] != target(cell); }
-  [[nodiscard]] const std::string& bytes() const { return out_; }
-  [[nodiscard]] const TerminalState& state() const { return state_; }
-
-  // Draws every pending cell of `order`, in that order (cells drawn on the way are skipped).
-  // `next_style` is the style drawn after these cells, if known. A cell's pen is chosen to be
-  // cheap to leave for the next style in the order, so each cell is told which that is.
-  void draw_cells(const std::vector<int>& order, const Style* next_style) {
-    if (order.empty()) return;
-    next_change_.assign(order.size(), kNoChange);
-    for (std::size_t k = order.size() - 1; k-- > 0;) {
-      const bool changes = look_style(target(order[k])) != look_style(target(order[k + 1]));
-      next_change_[k] = changes ? k + 1 : next_change_[k + 1];
-    }
-    for (std::size_t k = 0; k < order.size(); ++k) {
-      if (!pending(order[k])) continue;
-      if (next_change_[k] == kNoChange) {
-        draw(order[k], next_style);
-      } else {
-        const Style after = look_style(target(order[next_change_[k]]));
-        draw(order[k], &after);
-      }
-    }
+  [[nodiscard]] static std::uint64_t key(Style pen, Style style, const Style* next) {
+    const std::uint64_t after = next != nullptr ? pack(*next) | std::uint64_t{1} << 14U : 0;
+    return pack(pen) | std::uint64_t{pack(style)} << 14U | after << 28U;
+  }
+  [[nodiscard]] bool find(std::uint64_t key, Style& pen) const {
+    const std::size_t s = slot_of(key);
+    if (keys_[s] != key) return false;
+    pen = unpack(pens_[s]);
+    return true;
+  }
+  void keep(std::uint64_t key, Style pen) {
+    const std::size_t s = slot_of(key);
+    keys_[s] = key;
+    pens_[s] = static_cast<std::uint16_t>(pack(pen));
   }
 
-  // Draws the cell and, when cheaper, the run of equal cells that follows it.
-  void draw(int cell, const Style* next_style) {
-    const Look look = target(cell);
-    const Style style = look_style(look);
-    const std::uint8_t glyph = look_glyph(look);
-    const int row = row_of(cell);
-    const int column = column_of(cell);
+ private:
+  static constexpr unsigned kSlotBits = 7;
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};  // no choice packs to this
+  static std::size_t slot_of(std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64U - kSlotBits));
+  }
+  std::array<std::uint64_t, std::size_t{1} << kSlotBits> keys_;
+  std::array<std::uint16_t, std::size_t{1} << kSlotBits> pens_;
+};
 
-    // The run of cells from here that look the same, up to its last pending one.
-    int run_end = column;
-    int same_end = column;
-    while (same_end + 1 < kColumns && target(cell + same_end + 1 - column) == look) {
-      ++same_end;
-      if (pending(cell + same_end - column)) run_end = same_end;
-    }
-    int count = run_end - column + 1;
+// How a cell is best reached, remembered for one frame: the plans go from the same places to the
+// same cells, and how that is done depends only on where the cursor is and on which styles the
+// pen before and the pen after draw.
+class Approaches {
+ public:
+  struct Approach {
+    int from_column;   // where the cursor moves before writing through to the cell
+    int split_column;  // from here on the cells written through take the cell's pen
+    std::size_t size;  // the move and the cells written through
+    std::size_t move;  // the move alone
+  };
 
-    Style pen = choose_pen(style, next_style);
-    const std::size_t write_cost = sgr_size(pen) + write_size(glyph, count);
-    bool erase = false;
-    bool erase_to_end = false;
-    if (erasable(look)) {
-      // Erasing to the end of the line reaches past the picture on a wider terminal, which is
-      // harmless only where the blank is in the terminal's own default background.
-      erase_to_end = same_end == kColumns - 1 && style.bg == kDefaultColour;
-      EscapeBuffer erase_bytes;
-      if (erase_to_end) {
-        erase_bytes.add(kEraseToEnd);
-      } else {
-        add_count(erase_bytes, count, 'X');
+  Approaches() { keys_.fill(kEmpty); }
+
+  // `cursor` is on the screen or unknown (row or column -1).
+  [[nodiscard]] static std::uint64_t key(CursorPlace cursor, int cell, std::uint32_t current_key,
+                                         std::uint32_t pen_key) {
+    const auto place =
+        static_cast<std::uint64_t>((cursor.row + 1) * (kColumns + 1) + cursor.column + 1);
+    return place | static_cast<std::uint64_t>(cell) << 12U |
+           static_cast<std::uint64_t>(current_key) << 23U |
+           static_cast<std::uint64_t>(pen_key) << 37U;
+  }
+  [[nodiscard]] bool find(std::uint64_t key, Approach& approach) const {
+    const std::size_t s = slot_of(key);
+    if (keys_[s] != key) return false;
+    approach = approaches_[s];
+    return true;
+  }
+  void keep(std::uint64_t key, const Approach& approach) {
+    const std::size_t s = slot_of(key);
+    keys_[s] = key;
+    approaches_[s] = approach;
+  }
+
+ private:
+  static constexpr unsigned kSlotBits = 8;
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};  // no place and cell packs to this
+  static std::size_t slot_of(std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64U - kSlotBits));
+  }
+  std::array<std::uint64_t, std::size_t{1} << kSlotBits> keys_;
+  std::array<Approach, std::size_t{1} << kSlotBits> approaches_;
+};
+
+// What every plan of one frame shares: what the terminal must show, and which cells it does not
+// show yet.
+struct Frame {
+  const std::array<Look, kCells>* target;
+  const Glyphs* glyphs;
+  const TerminalFeatures* features;
+  CellSet pending;
+  PenChoices* pen_choices;
+  Approaches* approaches;
+
+  [[nodiscard]] Look at(int cell) const { return (*target)[slot(cell)]; }
+  [[nodiscard]] std::size_t glyph_size(std::uint8_t glyph) const { return (*glyphs)[glyph].size; }
+  [[nodiscard]] std::size_t sgr_size(Style from, Style to) const {
+    return terminal::sgr_size(features->colour, from, to);
+  }
+};
+
+// The pens that draw `style`: itself, and for two explicit colours also the reverse of the
+// swapped pair. ANSI backgrounds are only the eight dark colours, so the swap needs a dark
+// foreground there.
+int pens_for(const Frame& frame, Style style, std::array<Style, 2>& pens) {
+  pens[0] = style;
+  if (style.fg == kDefaultColour || style.bg == kDefaultColour) return 1;
+  if (frame.features->colour == ColourDepth::kAnsi16 && style.fg >= 8) return 1;
+  pens[1] = Style{style.bg, style.fg, static_cast<std::uint8_t>(style.flags | kReverse)};
+  return 2;
+}
+
+// The pen to draw `style` in when `current` does not: of the pens that draw it, the one cheapest
+// to change to and then on to `next_style`, if known.
+Style new_pen(const Frame& frame, Style current, Style style, const Style* next_style) {
+  std::array<Style, 2> pens{};
+  const int n = pens_for(frame, style, pens);
+  if (n == 1) return pens[0];
+  const std::uint64_t key = PenChoices::key(current, style, next_style);
+  Style chosen;
+  if (frame.pen_choices->find(key, chosen)) return chosen;
+  std::array<Style, 2> after{};
+  const int m = next_style != nullptr ? pens_for(frame, *next_style, after) : 0;
+  std::size_t best_cost = SIZE_MAX;
+  for (int i = 0; i < n; ++i) {
+    const Style pen = pens[static_cast<std::size_t>(i)];
+    std::size_t cost = frame.sgr_size(current, pen);
+    if (next_style != nullptr) {
+      std::size_t least = SIZE_MAX;
+      for (int j = 0; j < m; ++j) {
+        least = std::min(least, frame.sgr_size(pen, after[static_cast<std::size_t>(j)]));
       }
-      const std::size_t penalty = column + count >= kColumns ? 0 : kEraseMovePenalty;
-      const std::size_t erase_cost = sgr_size(style) + erase_bytes.size() + penalty;
-      if (erase_cost < write_cost) {
-        erase = true;
-        pen = style;
-        if (erase_to_end) count = kColumns - column;
-        reach(cell, pen);
-        set_pen(pen);
-        out_.append(erase_bytes.view());
+      cost += least;
+    }
+    if (cost < best_cost) {
+      best_cost = cost;
+      chosen = pen;
+    }
+  }
+  frame.pen_choices->keep(key, chosen);
+  return chosen;
+}
+
+using Approach = Approaches::Approach;
+
+// How to take the cursor from `cursor` to `cell` (on `row` at `column`), for drawing it in a pen
+// of the style `pen_key` while the current pen draws `current_key`. Writing through a few cells
+// to the left of it can be shorter than moving there straight: the cells just left of `cell`
+// that its pen draws, and left of those the ones that the current pen draws, up to
+// kMaxWriteThrough of them. They are looked at only as far as writing them through could still
+// beat the best move found.
+Approach work_out_reach(const Frame& frame, CursorPlace cursor, std::uint32_t current_key, int cell,
+                        int row, int column, std::uint32_t pen_key, std::uint64_t key);
+
+inline Approach plan_reach(const Frame& frame, CursorPlace cursor, std::uint32_t current_key,
+                           int cell, int row, int column, std::uint32_t pen_key) {
+  if (cursor.row == row && cursor.column == column) return Approach{column, column, 0, 0};
+  // The presenter's cursor is always on the screen or unknown, which the key packs.
+  const std::uint64_t key = Approaches::key(cursor, cell, current_key, pen_key);
+  Approach best{};
+  if (frame.approaches->find(key, best)) return best;
+  return work_out_reach(frame, cursor, current_key, cell, row, column, pen_key, key);
+}
+
+// plan_reach for an approach not priced yet in this frame.
+Approach work_out_reach(const Frame& frame, CursorPlace cursor, std::uint32_t current_key, int cell,
+                        int row, int column, std::uint32_t pen_key, std::uint64_t key) {
+  Approach best{};
+  const RowMoves moves(cursor, row);
+  const auto move = static_cast<std::size_t>(moves.to(column));
+  best = Approach{column, column, move, move};
+  const int row_start = cell - column;
+  const int reach_limit = std::max(0, column - kMaxWriteThrough);
+  int split = column;
+  bool in_split = true;
+  std::size_t through = 0;
+  for (int from = column - 1; from >= reach_limit; --from) {
+    const Look look = frame.at(row_start + from);
+    if (in_split && style_key(look) == pen_key) {
+      split = from;
+    } else {
+      in_split = false;
+      if (style_key(look) != current_key) break;
+    }
+    through += frame.glyph_size(look_glyph(look));
+    if (through >= best.size) break;
+    const auto from_move = static_cast<std::size_t>(moves.to(from));
+    if (through + from_move < best.size) {
+      best = Approach{from, std::max(from, split), through + from_move, from_move};
+    }
+  }
+  frame.approaches->keep(key, best);
+  return best;
+}
+
+// Writes the glyphs of the cells from `first` to `last`, in one append.
+void append_glyphs(std::string& out, const Frame& frame, int first, int last) {
+  std::array<char, kColumns * 4> bytes;
+  std::size_t size = 0;
+  for (int cell = first; cell <= last; ++cell) {
+    const Glyph& g = (*frame.glyphs)[look_glyph(frame.at(cell))];
+    std::memcpy(bytes.data() + size, g.bytes.data(), g.bytes.size());
+    size += g.size;
+  }
+  out.append(bytes.data(), size);
+}
+
+// What an attribute change to `pen` writes.
+void append_pen(std::string& out, const Frame& frame, Style from, Style pen) {
+  EscapeBuffer sgr;
+  append_sgr(sgr, frame.features->colour, from, true, pen);
+  sgr.append_to(out);
+}
+
+// A run of cells to draw on one row, all in one style.
+struct Segment {
+  int first;  // cell index
+  int last;   // cell index, inclusive
+  int row;
+  std::size_t group;
+  // No cell is followed by a pending cell like it, with only cells like it between: no run of
+  // equal cells is drawn, each cell is drawn alone, and once the pen draws the segment, by writing
+  // its glyph (a lone blank costs less written than erased).
+  bool plain;
+  // The cell before the first looks different, so no run of equal cells from the left reaches
+  // into the segment.
+  bool clean_start;
+  // Drawing the segment ends with writing its last cell: it is not a lone blank that might be
+  // erased instead.
+  bool written_end;
+  // The glyph bytes that drawing the segment cannot do without: every cell's, but for blanks that
+  // could be erased and, where the terminal repeats characters, cells like the one before them.
+  std::size_t floor_bytes;
+};
+
+// The pending cells of a frame, cut into segments and grouped by style. Sized for the worst frame
+// (every cell its own segment and style), left uninitialised past the counts.
+struct Work {
+  std::size_t segment_count = 0;
+  std::array<Segment, kCells> segments;
+  // Per segment, the first segment after it in another style (segment_count: none).
+  std::array<std::size_t, kCells> next_other;
+  std::size_t group_count = 0;
+  std::array<std::uint32_t, kCells> groups;  // each group's style, packed
+  // Per group, its segments row-major: by_group[group_begin[g]] up to group_begin[g + 1].
+  std::array<std::size_t, kCells + 1> group_begin;
+  std::array<std::size_t, kCells> by_group;
+  // Per pending cell, the glyph bytes of its segment's cells up to it, itself included.
+  std::array<std::size_t, kCells> glyph_bytes;
+
+  [[nodiscard]] Style group_style(std::size_t group) const { return unpack(groups[group]); }
+  [[nodiscard]] std::span<const std::size_t> group_segments(std::size_t group) const {
+    return {by_group.data() + group_begin[group], group_begin[group + 1] - group_begin[group]};
+  }
+};
+
+// One way of drawing the frame, from the terminal's state before it: the presenter tries a few
+// orders of drawing and keeps the one that costs the fewest bytes. A painter with `out` writes
+// the bytes there; one without only counts them, and the order that wins is painted again,
+// making the same choices. A trial that can no longer beat the best one found so far is given
+// up: see limit().
+class Painter {
+ public:
+  Painter(const Frame& frame, const Work& work, Style pen, CursorPlace cursor, std::string* out)
+      : frame_(&frame),
+        work_(&work),
+        todo_(frame.pending),
+        pen_(pen),
+        pen_key_(drawn_key(pen)),
+        cursor_(cursor),
+        out_(out) {}
+
+  // The trial is beaten once it has cost more than `size`, or as much when an equal size does
+  // not win.
+  void limit(std::size_t size, bool wins_ties) {
+    limit_ = size;
+    wins_ties_ = wins_ties;
+  }
+  [[nodiscard]] bool beaten() const { return size_ > limit_ || (size_ == limit_ && !wins_ties_); }
+
+  [[nodiscard]] bool pending(int cell) const { return todo_.has(cell); }
+  // The first cell of `s` from `from` on that is still pending, or s.last + 1.
+  [[nodiscard]] int first_pending(const Segment& s, int from) const {
+    while (from <= s.last && !pending(from)) ++from;
+    return from;
+  }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] Style pen() const { return pen_; }
+  [[nodiscard]] CursorPlace cursor() const { return cursor_; }
+
+  // Draws every pending cell of the segment, in order (cells drawn on the way are skipped).
+  // `next_style` is the style drawn after these cells, if known: a cell's pen is chosen to be
+  // cheap to leave for it.
+  void draw_segment(const Segment& s, const Style* next_style) {
+    int cell = s.first;
+    while (cell <= s.last && !pending(cell)) ++cell;
+    if (cell > s.last) return;
+    if (!s.plain) {
+      for (; cell <= s.last; ++cell) {
+        if (!pending(cell)) continue;
+        if (draw_inside(cell)) continue;
+        draw(cell, next_style);
       }
+      return;
     }
-    if (!erase) {
-      reach(cell, pen);
-      set_pen(pen);
-      write_glyphs(glyph, count);
+    const int row_start = s.row * kColumns;
+    const std::uint32_t key = work_->groups[s.group];
+    if (key == pen_key_ && todo_.has_all(cell, s.last + 1)) {
+      // The pen draws it already, so every cell is written in turn once the cursor is there.
+      reach(cell, s.row, cell - row_start, pen_, key);
+      write_glyphs_of(s, cell);
+      return;
     }
-    for (int c = column; c < column + count; ++c) state_.shown[slot(row * kColumns + c)] = look;
-    if (!erase) {
-      const int next = column + count;
-      state_.cursor.column = next >= kColumns ? -1 : next;
+    draw_plain(cell, s.row, cell - row_start, next_style);
+    if (cell == s.last) return;
+    if (cursor_.row == s.row && cursor_.column == cell + 1 - row_start &&
+        todo_.has_all(cell + 1, s.last + 1)) {
+      write_glyphs_of(s, cell + 1);
+      return;
+    }
+    for (++cell; cell <= s.last; ++cell) {
+      if (pending(cell)) draw_plain(cell, s.row, cell - row_start, next_style);
     }
   }
 
   // What it would cost to start drawing `cell` from here: the move and the attribute change.
   [[nodiscard]] std::size_t approach_size(int cell) const {
-    const Style pen = choose_pen(look_style(target(cell)), nullptr);
-    return plan_reach(cell, pen).size + sgr_size(pen);
+    const std::uint32_t key = style_key(target(cell));
+    const Style pen = key == pen_key_ ? pen_ : new_pen(unpack(key), nullptr);
+    return plan_reach(cell, row_of(cell), column_of(cell), key).size + sgr_size(pen_, pen);
+  }
+
+  // What changing the pen to draw `style` costs from here, as approach_size counts it.
+  [[nodiscard]] std::size_t pen_change_size(Style style) const {
+    return pack(style) == pen_key_ ? 0 : sgr_size(pen_, new_pen(style, nullptr));
   }
 
   [[nodiscard]] std::size_t move_size(int row, int column) const {
-    return static_cast<std::size_t>(terminal::move_size(state_.cursor, row, column));
+    return static_cast<std::size_t>(terminal::move_size(cursor_, row, column));
   }
 
   void move_to(int row, int column) {
-    EscapeBuffer move;
-    append_move(move, state_.cursor, row, column);
-    move.append_to(out_);
-    state_.cursor = CursorPlace{row, column};
+    size_ += move_size(row, column);
+    if (out_ != nullptr) {
+      EscapeBuffer move;
+      append_move(move, cursor_, row, column);
+      move.append_to(*out_);
+    }
+    cursor_ = CursorPlace{row, column};
   }
 
  private:
-  static void add_count(EscapeBuffer& out, int count, char final_byte) {
-    out.add("\x1b[");
-    if (count != 1) out.add_number(count);
-    out.add(final_byte);
+  // The most common cell of all, inside a segment being drawn: the cursor is on it, the pen
+  // draws it, and the next cell differs, so draw() would write its glyph and nothing else.
+  // Returns false, drawing nothing, for any other cell.
+  bool draw_inside(int cell) {
+    const int column = column_of(cell);
+    if (cursor_.column != column || cursor_.row != row_of(cell)) return false;
+    const Look look = target(cell);
+    if (style_key(look) != pen_key_ || erasable(look)) return false;
+    if (column + 1 < kColumns && target(cell + 1) == look) return false;
+    write_glyph(cell, look_glyph(look), column);
+    return true;
   }
 
-  [[nodiscard]] std::size_t sgr_size(Style to) const { return prices_->size(state_.pen, to); }
-  [[nodiscard]] std::size_t sgr_size(Style from, Style to) const { return prices_->size(from, to); }
-
-  // The pens that draw `style`: itself, and for two explicit colours also the reverse of the
-  // swapped pair. ANSI backgrounds are only the eight dark colours, so the swap needs a dark
-  // foreground there.
-  [[nodiscard]] int pens_for(Style style, std::array<Style, 2>& pens) const {
-    pens[0] = style;
-    if (style.fg == kDefaultColour || style.bg == kDefaultColour) return 1;
-    if (features_->colour == ColourDepth::kAnsi16 && style.fg >= 8) return 1;
-    pens[1] = Style{style.bg, style.fg, static_cast<std::uint8_t>(style.flags | kReverse)};
-    return 2;
+  // The cells of plain segment `s` from `first` on, each written where the last one left the
+  // cursor, in the pen it is in: the cursor is on `first` and the pen draws them.
+  void write_glyphs_of(const Segment& s, int first) {
+    const std::size_t before = first > s.first ? work_->glyph_bytes[slot(first - 1)] : 0;
+    size_ += work_->glyph_bytes[slot(s.last)] - before;
+    if (out_ != nullptr) append_glyphs(*out_, *frame_, first, s.last);
+    todo_.remove(first, s.last + 1);
+    const int next = s.last - s.row * kColumns + 1;
+    cursor_.column = next >= kColumns ? -1 : next;
   }
 
-  [[nodiscard]] Style choose_pen(Style style, const Style* next_style) const {
-    if (canonical(state_.pen) == style) return state_.pen;
-    std::array<Style, 2> pens{};
-    const int n = pens_for(style, pens);
-    Style best = pens[0];
-    std::size_t best_cost = SIZE_MAX;
-    for (int i = 0; i < n; ++i) {
-      const Style pen = pens[static_cast<std::size_t>(i)];
-      std::size_t cost = sgr_size(pen);
-      if (next_style != nullptr) {
-        std::array<Style, 2> after{};
-        const int m = pens_for(*next_style, after);
-        std::size_t least = SIZE_MAX;
-        for (int j = 0; j < m; ++j) {
-          least = std::min(least, sgr_size(pen, after[static_cast<std::size_t>(j)]));
+  // draw() for a cell of a plain segment: unlike the cell after it, so drawn alone.
+  void draw_plain(int cell, int row, int column, const Style* next_style) {
+    const Look look = target(cell);
+    const std::uint32_t key = style_key(look);
+    const Style pen = key == pen_key_ ? pen_ : new_pen(unpack(key), next_style);
+    if (erasable(look) && pen != pen_) {
+      // A lone blank is erased only where changing to its plain style saves more than the
+      // erase costs over writing it.
+      const Style style = unpack(key);
+      const std::size_t write_cost = sgr_size(pen_, pen) + glyph_size(kBlank);
+      const std::size_t penalty = column + 1 >= kColumns ? 0 : kEraseMovePenalty;
+      if (sgr_size(pen_, style) + count_size(1) + penalty < write_cost) {
+        reach(cell, row, column, style, key);
+        set_pen(style, key);
+        size_ += count_size(1);
+        if (out_ != nullptr) {
+          // Blanks up to the row's end in the terminal's own background are erased to the end.
+          int same_end = column;
+          while (same_end + 1 < kColumns && target(cell + same_end + 1 - column) == look)
+            ++same_end;
+          const bool to_end = same_end == kColumns - 1 && style.bg == kDefaultColour;
+          out_->append(to_end ? kEraseToEnd : std::string_view("\x1b[X"));
         }
-        cost += least;
-      }
-      if (cost < best_cost) {
-        best_cost = cost;
-        best = pen;
+        todo_.remove(cell, cell + 1);
+        return;
       }
     }
-    return best;
+    reach(cell, row, column, pen, key);
+    set_pen(pen, key);
+    write_glyph(cell, look_glyph(look), column);
+  }
+
+  void write_glyph(int cell, std::uint8_t glyph, int column) {
+    size_ += glyph_size(glyph);
+    if (out_ != nullptr) append_glyph(glyph);
+    todo_.remove(cell, cell + 1);
+    cursor_.column = column + 1 >= kColumns ? -1 : column + 1;
+  }
+
+  // Draws the cell and, when cheaper, the run of equal cells that follows it.
+  void draw(int cell, const Style* next_style) {
+    const Look look = target(cell);
+    const std::uint32_t key = style_key(look);
+    const Style style = unpack(key);
+    const std::uint8_t glyph = look_glyph(look);
+    const int row = row_of(cell);
+    const int column = cell - row * kColumns;
+    const int row_start = cell - column;
+
+    // The run of cells from here that look the same, up to its last pending one.
+    int run_end = column;
+    int same_end = column;
+    while (same_end + 1 < kColumns && target(row_start + same_end + 1) == look) {
+      ++same_end;
+      if (pending(row_start + same_end)) run_end = same_end;
+    }
+    int count = run_end - column + 1;
+
+    Style pen = key == pen_key_ ? pen_ : new_pen(style, next_style);
+    bool erase = false;
+    if (erasable(look)) {
+      const std::size_t write_cost = sgr_size(pen_, pen) + write_size(glyph, count);
+      // Erasing to the end of the line reaches past the picture on a wider terminal, which is
+      // harmless only where the blank is in the terminal's own default background.
+      const bool erase_to_end = same_end == kColumns - 1 && style.bg == kDefaultColour;
+      const std::size_t erase_size = erase_to_end ? kEraseToEnd.size() : count_size(count);
+      const std::size_t penalty = column + count >= kColumns ? 0 : kEraseMovePenalty;
+      const std::size_t erase_cost = sgr_size(pen_, style) + erase_size + penalty;
+      if (erase_cost < write_cost) {
+        erase = true;
+        pen = style;
+        if (erase_to_end) count = kColumns - column;
+        reach(cell, row, column, pen, key);
+        set_pen(pen, key);
+        size_ += erase_size;
+        if (out_ != nullptr) {
+          if (erase_to_end) {
+            out_->append(kEraseToEnd);
+          } else {
+            EscapeBuffer bytes;
+            add_count(bytes, count, 'X');
+            bytes.append_to(*out_);
+          }
+        }
+      }
+    }
+    if (!erase) {
+      reach(cell, row, column, pen, key);
+      set_pen(pen, key);
+      write_glyphs(glyph, count);
+    }
+    todo_.remove(cell, cell + count);
+    if (!erase) {
+      const int next = column + count;
+      cursor_.column = next >= kColumns ? -1 : next;
+    }
+  }
+
+  [[nodiscard]] std::size_t sgr_size(Style from, Style to) const {
+    return frame_->sgr_size(from, to);
+  }
+
+  [[nodiscard]] Style new_pen(Style style, const Style* next_style) const {
+    return terminal::new_pen(*frame_, pen_, style, next_style);
+  }
+
+  [[nodiscard]] std::size_t glyph_size(std::uint8_t glyph) const {
+    return (*frame_->glyphs)[glyph].size;
   }
 
   [[nodiscard]] std::size_t write_size(std::uint8_t glyph, int count) const {
     const std::size_t one = glyph_size(glyph);
     const std::size_t plain = one * static_cast<std::size_t>(count);
-    if (!features_->repeat_character || count < 2) return plain;
-    EscapeBuffer repeat;
-    add_count(repeat, count - 1, 'b');
-    return std::min(plain, one + repeat.size());
+    if (!frame_->features->repeat_character || count < 2) return plain;
+    return std::min(plain, one + count_size(count - 1));
+  }
+
+  void append_glyph(std::uint8_t glyph) {
+    const Glyph& g = (*frame_->glyphs)[glyph];
+    out_->append(g.bytes.data(), g.size);
   }
 
   void write_glyphs(std::uint8_t glyph, int count) {
-    const std::string_view utf8 = glyph_text(glyph);
-    const std::size_t plain = utf8.size() * static_cast<std::size_t>(count);
-    if (write_size(glyph, count) < plain) {
+    const std::size_t plain = glyph_size(glyph) * static_cast<std::size_t>(count);
+    const std::size_t size = write_size(glyph, count);
+    size_ += size;
+    if (out_ == nullptr) return;
+    if (size < plain) {
       // REP repeats the graphic character just written, in the current pen.
-      out_.append(utf8);
+      append_glyph(glyph);
       EscapeBuffer repeat;
       add_count(repeat, count - 1, 'b');
-      repeat.append_to(out_);
+      repeat.append_to(*out_);
       return;
     }
-    for (int i = 0; i < count; ++i) out_.append(utf8);
+    for (int i = 0; i < count; ++i) append_glyph(glyph);
   }
 
-  void set_pen(Style pen) {
-    EscapeBuffer sgr;
-    append_sgr(sgr, features_->colour, state_.pen, true, pen);
-    sgr.append_to(out_);
-    state_.pen = pen;
+  // `key` is the style `pen` draws.
+  void set_pen(Style pen, std::uint32_t key) {
+    if (pen == pen_) return;
+    size_ += sgr_size(pen_, pen);
+    if (out_ != nullptr) append_pen(*out_, *frame_, pen_, pen);
+    pen_ = pen;
+    pen_key_ = key;
   }
 
-  // Takes the cursor to `cell`. Writing through a few cells to the left of it can be shorter
-  // than moving there straight: the cells show what they should, or will with `pen`, the pen
-  // `cell` is drawn in. The cursor then goes to the first of them.
-  void reach(int cell, Style pen) {
-    const int row = row_of(cell);
-    const int column = column_of(cell);
-    if (state_.cursor == CursorPlace{row, column}) return;
-    const Approach approach = plan_reach(cell, pen);
-    move_to(row, approach.from_column);
-    const int first = row * kColumns + approach.from_column;
-    for (int c = approach.from_column; c < column; ++c) {
-      if (c == approach.split_column) set_pen(pen);
-      const Look look = target(row * kColumns + c);
-      out_.append(glyph_text(look_glyph(look)));
-      state_.shown[slot(first + c - approach.from_column)] = look;
+  // Takes the cursor to `cell`, on `row` at `column`. Writing through a few cells to the left of
+  // it can be shorter than moving there straight: the cells show what they should, or will with
+  // `pen` (which draws `key`), the pen `cell` is drawn in. The cursor then goes to the first of
+  // them.
+  void reach(int cell, int row, int column, Style pen, std::uint32_t key) {
+    if (cursor_.row == row && cursor_.column == column) return;
+    const Approach approach = plan_reach(cell, row, column, key);
+    size_ += approach.move;
+    if (out_ != nullptr) {
+      EscapeBuffer move;
+      append_move(move, cursor_, row, approach.from_column);
+      move.append_to(*out_);
     }
-    state_.cursor.column = column;
+    const int row_start = cell - column;
+    if (approach.from_column < column) {
+      if (out_ == nullptr) {
+        // Only counted: the cells written through, and the pen they change to on the way.
+        size_ += approach.size - approach.move;
+        if (approach.split_column < column) set_pen(pen, key);
+      } else {
+        for (int c = approach.from_column; c < column; ++c) {
+          if (c == approach.split_column) set_pen(pen, key);
+          const std::uint8_t glyph = look_glyph(target(row_start + c));
+          size_ += glyph_size(glyph);
+          append_glyph(glyph);
+        }
+      }
+      todo_.remove(row_start + approach.from_column, cell);
+    }
+    cursor_ = CursorPlace{row, column};
   }
 
-  struct Approach {
-    int from_column;   // where the cursor moves before writing through to the cell
-    int split_column;  // from here on the cells written through take the cell's pen
-    std::size_t size;  // the move and the cells written through
-  };
-
-  [[nodiscard]] Approach plan_reach(int cell, Style pen) const {
-    const int row = row_of(cell);
-    const int column = column_of(cell);
-    Approach best{column, column, move_size(row, column)};
-    if (best.size == 0) return best;
-    // The cells just left of `cell` that its pen draws, and left of those the ones that the
-    // current pen draws: any of them can be written through.
-    int split = column;
-    while (split > 0 && column - split < kMaxWriteThrough &&
-           draws(pen, target(cell - column + split - 1))) {
-      --split;
-    }
-    int reach_from = split;
-    while (reach_from > 0 && column - reach_from < kMaxWriteThrough &&
-           draws(state_.pen, target(cell - column + reach_from - 1))) {
-      --reach_from;
-    }
-    std::size_t through = 0;
-    for (int from = column - 1; from >= reach_from; --from) {
-      through += glyph_size(look_glyph(target(cell - column + from)));
-      if (through >= best.size) break;
-      const std::size_t size = through + move_size(row, from);
-      if (size < best.size) best = Approach{from, std::max(from, split), size};
-    }
-    return best;
+  [[nodiscard]] Approach plan_reach(int cell, int row, int column, std::uint32_t pen_key) const {
+    return terminal::plan_reach(*frame_, cursor_, pen_key_, cell, row, column, pen_key);
   }
 
-  [[nodiscard]] Look target(int cell) const { return (*target_)[slot(cell)]; }
+  [[nodiscard]] Look target(int cell) const { return (*frame_->target)[slot(cell)]; }
 
-  const std::array<Look, kCells>* target_;
-  const TerminalFeatures* features_;
-  SgrPrices* prices_;
-  TerminalState state_;
-  std::string out_;
-  static constexpr std::size_t kNoChange = SIZE_MAX;
-  std::vector<std::size_t> next_change_;  // per cell of the order being drawn
+  const Frame* frame_;
+  const Work* work_;
+  CellSet todo_;
+  Style pen_;
+  std::uint32_t pen_key_;  // the style pen_ draws
+  CursorPlace cursor_;
+  std::string* out_;
+  std::size_t limit_ = SIZE_MAX;
+  bool wins_ties_ = true;
+  std::size_t size_ = 0;
 };
 
-// The pending cells of a frame, cut into segments and grouped by style.
-struct Work {
-  std::vector<int> cells;  // row-major
-  std::vector<Segment> segments;
-  std::vector<Style> groups;
-  std::vector<std::vector<std::size_t>> group_segments;  // per group, row-major
+// A painter for frames whose every segment is plain: no cell starts a run of equal cells, so
+// each segment is drawn whole by the draw that reaches its first cell, and a painter need only
+// know which segments are drawn, not which cells. It makes the same choices as Painter for a
+// fraction of the work. It fails, and the frame is planned with Painter, where that would not
+// hold: a write-through into a segment not drawn yet, or a first blank that would be erased.
+class SegmentPainter {
+ public:
+  static constexpr std::size_t kMaxSegments = 192;
+
+  SegmentPainter(const Frame& frame, const Work& work, Style pen, CursorPlace cursor,
+                 std::string* out)
+      : frame_(&frame),
+        work_(&work),
+        pen_(pen),
+        pen_key_(drawn_key(pen)),
+        cursor_(cursor),
+        out_(out) {}
+
+  void limit(std::size_t size, bool wins_ties) {
+    limit_ = size;
+    wins_ties_ = wins_ties;
+  }
+  [[nodiscard]] bool beaten() const {
+    return failed_ || size_ > limit_ || (size_ == limit_ && !wins_ties_);
+  }
+  [[nodiscard]] bool failed() const { return failed_; }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] Style pen() const { return pen_; }
+  [[nodiscard]] CursorPlace cursor() const { return cursor_; }
+
+  [[nodiscard]] int first_pending(const Segment& s, int from) const {
+    return drawn(index_of(s)) ? s.last + 1 : from;
+  }
+
+  void draw_segment(const Segment& s, const Style* next_style) {
+    const std::size_t i = index_of(s);
+    if (failed_ || drawn(i)) return;
+    const int row_start = s.row * kColumns;
+    const int column = s.first - row_start;
+    const Look look = frame_->at(s.first);
+    const std::uint32_t key = style_key(look);
+    Style pen = pen_;
+    if (key != pen_key_) {
+      pen = new_pen(*frame_, pen_, unpack(key), next_style);
+      if (erasable(look)) {
+        const std::size_t write_cost = frame_->sgr_size(pen_, pen) + frame_->glyph_size(kBlank);
+        const std::size_t penalty = column + 1 >= kColumns ? 0 : kEraseMovePenalty;
+        if (frame_->sgr_size(pen_, unpack(key)) + count_size(1) + penalty < write_cost) {
+          failed_ = true;
+          return;
+        }
+      }
+    }
+    const Approach approach = plan_reach(*frame_, cursor_, pen_key_, s.first, s.row, column, key);
+    if (approach.from_column < column) {
+      const int from = row_start + approach.from_column;
+      for (std::size_t j = i;
+           j-- > 0 && work_->segments[j].row == s.row && work_->segments[j].last >= from;) {
+        if (!drawn(j)) {
+          failed_ = true;
+          return;
+        }
+      }
+    }
+    size_ += approach.size;
+    bool pen_set = pen == pen_;
+    if (out_ != nullptr) {
+      EscapeBuffer move;
+      append_move(move, cursor_, s.row, approach.from_column);
+      move.append_to(*out_);
+      for (int c = approach.from_column; c < column; ++c) {
+        if (c == approach.split_column && !pen_set) {
+          append_pen(*out_, *frame_, pen_, pen);
+          pen_set = true;
+        }
+        append_glyph(look_glyph(frame_->at(row_start + c)));
+      }
+      if (!pen_set) append_pen(*out_, *frame_, pen_, pen);
+      append_glyphs(*out_, *frame_, s.first, s.last);
+    }
+    if (pen != pen_) {
+      size_ += frame_->sgr_size(pen_, pen);
+      pen_ = pen;
+      pen_key_ = key;
+    }
+    size_ += work_->glyph_bytes[slot(s.last)];
+    const int next = s.last - row_start + 1;
+    cursor_ = CursorPlace{s.row, next >= kColumns ? -1 : next};
+    drawn_[i / 64] |= std::uint64_t{1} << (i % 64);
+  }
+
+  // What it would cost to start drawing `cell` from here: the move and the attribute change.
+  [[nodiscard]] std::size_t approach_size(int cell) const {
+    const std::uint32_t key = style_key(frame_->at(cell));
+    const Style pen = key == pen_key_ ? pen_ : new_pen(*frame_, pen_, unpack(key), nullptr);
+    return plan_reach(*frame_, cursor_, pen_key_, cell, row_of(cell), column_of(cell), key).size +
+           frame_->sgr_size(pen_, pen);
+  }
+
+  [[nodiscard]] std::size_t pen_change_size(Style style) const {
+    return pack(style) == pen_key_ ? 0
+                                   : frame_->sgr_size(pen_, new_pen(*frame_, pen_, style, nullptr));
+  }
+
+  [[nodiscard]] std::size_t move_size(int row, int column) const {
+    return static_cast<std::size_t>(terminal::move_size(cursor_, row, column));
+  }
+
+  void move_to(int row, int column) {
+    size_ += move_size(row, column);
+    if (out_ != nullptr) {
+      EscapeBuffer move;
+      append_move(move, cursor_, row, column);
+      move.append_to(*out_);
+    }
+    cursor_ = CursorPlace{row, column};
+  }
+
+ private:
+  [[nodiscard]] std::size_t index_of(const Segment& s) const {
+    return static_cast<std::size_t>(&s - work_->segments.data());
+  }
+  [[nodiscard]] bool drawn(std::size_t i) const { return (drawn_[i / 64] >> (i % 64) & 1U) != 0; }
+  void append_glyph(std::uint8_t glyph) {
+    const Glyph& g = (*frame_->glyphs)[glyph];
+    out_->append(g.bytes.data(), g.size);
+  }
+
+  const Frame* frame_;
+  const Work* work_;
+  Style pen_;
+  std::uint32_t pen_key_;  // the style pen_ draws
+  CursorPlace cursor_;
+  std::string* out_;
+  std::size_t limit_ = SIZE_MAX;
+  bool wins_ties_ = true;
+  bool failed_ = false;
+  std::size_t size_ = 0;
+  std::array<std::uint64_t, kMaxSegments / 64> drawn_{};
 };
 
-// `candidates` are the cells that may differ, row-major.
-Work find_work(const std::array<Look, kCells>& target, const std::array<Look, kCells>& shown,
-               const std::vector<int>& candidates) {
-  Work work;
-  for (const int cell : candidates) {
-    if (target[slot(cell)] == shown[slot(cell)]) continue;
-    work.cells.push_back(cell);
-    const Style style = look_style(target[slot(cell)]);
-    if (!work.segments.empty()) {
-      Segment& last = work.segments.back();
+// `pending` are the cells the terminal does not show as `target`, row-major.
+void find_work(const std::array<Look, kCells>& target, const Glyphs& glyphs, bool repeats,
+               std::span<const int> pending, const CellSet& pending_set, Work& work) {
+  work.segment_count = 0;
+  work.group_count = 0;
+  std::size_t last_group = 0;
+  for (const int cell : pending) {
+    const Look look = target[slot(cell)];
+    const std::uint32_t style = style_key(look);
+    const std::size_t bytes = glyphs[look_glyph(look)].size;
+    if (work.segment_count > 0) {
+      Segment& last = work.segments[work.segment_count - 1];
       if (last.last + 1 == cell && row_of(last.last) == row_of(cell) &&
           work.groups[last.group] == style) {
         last.last = cell;
+        work.glyph_bytes[slot(cell)] = work.glyph_bytes[slot(cell - 1)] + bytes;
         continue;
       }
     }
-    auto found = std::find(work.groups.begin(), work.groups.end(), style);
-    const auto group = static_cast<std::size_t>(found - work.groups.begin());
-    if (found == work.groups.end()) {
-      work.groups.push_back(style);
-      work.group_segments.emplace_back();
+    // Neighbouring segments are mostly of few styles: the last one found is tried first.
+    std::size_t group = last_group;
+    if (work.group_count == 0 || work.groups[group] != style) {
+      const auto groups_end = work.groups.begin() + static_cast<std::ptrdiff_t>(work.group_count);
+      group = static_cast<std::size_t>(std::find(work.groups.begin(), groups_end, style) -
+                                       work.groups.begin());
+      if (group == work.group_count) work.groups[work.group_count++] = style;
     }
-    work.group_segments[group].push_back(work.segments.size());
-    work.segments.push_back(Segment{cell, cell, group});
+    last_group = group;
+    work.segments[work.segment_count++] =
+        Segment{cell, cell, row_of(cell), group, false, false, false, 0};
+    work.glyph_bytes[slot(cell)] = bytes;
   }
-  return work;
+  for (std::size_t i = 0; i < work.segment_count; ++i) {
+    Segment& s = work.segments[i];
+    s.plain = true;
+    s.floor_bytes = 0;
+    for (int cell = s.first; cell <= s.last; ++cell) {
+      const Look look = target[slot(cell)];
+      const bool like_before = column_of(cell) > 0 && target[slot(cell - 1)] == look;
+      if (cell == s.first) s.clean_start = !like_before;
+      for (int next = cell + 1; s.plain && column_of(next) != 0 && target[slot(next)] == look;
+           ++next) {
+        s.plain = !pending_set.has(next);
+      }
+      if (!erasable(look) && !(repeats && like_before))
+        s.floor_bytes += glyphs[look_glyph(look)].size;
+    }
+    s.written_end = s.last > s.first || !erasable(target[slot(s.first)]);
+  }
+  if (work.segment_count > 0) {
+    work.next_other[work.segment_count - 1] = work.segment_count;
+    for (std::size_t i = work.segment_count - 1; i-- > 0;) {
+      work.next_other[i] =
+          work.segments[i + 1].group != work.segments[i].group ? i + 1 : work.next_other[i + 1];
+    }
+  }
+  // Each group's segments, row-major: counted, then placed.
+  std::fill_n(work.group_begin.begin(), work.group_count + 1, std::size_t{0});
+  for (std::size_t i = 0; i < work.segment_count; ++i)
+    ++work.group_begin[work.segments[i].group + 1];
+  std::partial_sum(work.group_begin.begin(),
+                   work.group_begin.begin() + static_cast<std::ptrdiff_t>(work.group_count + 1),
+                   work.group_begin.begin());
+  std::array<std::size_t, kCells> placed;
+  std::copy_n(work.group_begin.begin(), work.group_count, placed.begin());
+  for (std::size_t i = 0; i < work.segment_count; ++i) {
+    work.by_group[placed[work.segments[i].group]++] = i;
+  }
 }
 
-void add_segment(std::vector<int>& order, const Segment& s) {
-  for (int cell = s.first; cell <= s.last; ++cell) order.push_back(cell);
+// Down the screen, each cell's pen chosen to be cheap to leave for the style that follows it.
+template <typename AnyPainter>
+void draw_row_major(AnyPainter& painter, const Work& work) {
+  for (std::size_t i = 0; i < work.segment_count && !painter.beaten(); ++i) {
+    const std::size_t next = work.next_other[i];
+    if (next < work.segment_count) {
+      const Style after = work.group_style(work.segments[next].group);
+      painter.draw_segment(work.segments[i], &after);
+    } else {
+      painter.draw_segment(work.segments[i], nullptr);
+    }
+  }
+}
+
+// The styles' pens: those that can draw each, as far as any pen can.
+int drawing_pens(Style style, std::array<Style, 2>& pens) {
+  pens[0] = style;
+  if (style.fg == kDefaultColour || style.bg == kDefaultColour) return 1;
+  pens[1] = Style{style.bg, style.fg, static_cast<std::uint8_t>(style.flags | kReverse)};
+  return 2;
+}
+
+// The least that changing from any pen that draws `from` to any that draws `to` costs.
+std::size_t least_change(ColourDepth depth, Style from, Style to) {
+  std::array<Style, 2> from_pens{};
+  std::array<Style, 2> to_pens{};
+  const int n = drawing_pens(from, from_pens);
+  const int m = drawing_pens(to, to_pens);
+  std::size_t least = SIZE_MAX;
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < m; ++j) {
+      least = std::min(least, sgr_size(depth, from_pens[static_cast<std::size_t>(i)],
+                                       to_pens[static_cast<std::size_t>(j)]));
+    }
+  }
+  return least;
+}
+
+// A floor under what the row-major order costs, without drawing it: the glyphs it cannot do
+// without, a change of pen wherever the style changes from one segment to the next, and the
+// moves between segments, priced in full where the cursor's place is sure (after a plain
+// segment that no run reaches into, the cursor stands just past it) and at a byte otherwise.
+std::size_t row_major_floor(const Work& work, Style start_pen, CursorPlace start_cursor,
+                            ColourDepth depth) {
+  std::size_t floor = 0;
+  // The pen changes between groups, for frames of few groups.
+  constexpr std::size_t kKnownGroups = 4;
+  std::array<std::array<std::size_t, kKnownGroups>, kKnownGroups> changes{};
+  for (auto& row : changes) row.fill(SIZE_MAX);
+  for (std::size_t i = 0; i < work.segment_count; ++i) {
+    const Segment& s = work.segments[i];
+    floor += s.floor_bytes;
+    const int column = s.first - s.row * kColumns;
+    if (i == 0) {
+      const Style style = work.group_style(s.group);
+      if (drawn_key(start_pen) != work.groups[s.group]) {
+        std::array<Style, 2> pens{};
+        const int n = drawing_pens(style, pens);
+        std::size_t least = SIZE_MAX;
+        for (int k = 0; k < n; ++k) {
+          least = std::min(least, sgr_size(depth, start_pen, pens[static_cast<std::size_t>(k)]));
+        }
+        floor += least;
+      }
+      floor += static_cast<std::size_t>(ApproachFloors(start_cursor).at(s.row, column));
+      continue;
+    }
+    const Segment& before = work.segments[i - 1];
+    if (before.group != s.group) {
+      if (before.group < kKnownGroups && s.group < kKnownGroups) {
+        std::size_t& change = changes[before.group][s.group];
+        if (change == SIZE_MAX) {
+          change = least_change(depth, work.group_style(before.group), work.group_style(s.group));
+        }
+        floor += change;
+      } else {
+        floor += least_change(depth, work.group_style(before.group), work.group_style(s.group));
+      }
+    }
+    if (before.plain && before.clean_start && before.written_end) {
+      const int end = before.last - before.row * kColumns + 1;
+      const CursorPlace after{before.row, end >= kColumns ? -1 : end};
+      floor += static_cast<std::size_t>(ApproachFloors(after).at(s.row, column));
+    } else if (s.clean_start && !(before.last + 1 == s.first && before.row == s.row)) {
+      floor += 1;
+    }
+  }
+  return floor;
 }
 
 // One pass per style, in the given order of groups; each pass runs down the screen or up it,
 // whichever end is nearer the cursor. Few changes of pen, more cursor moves.
-void draw_by_groups(Painter& painter, const Work& work, const std::vector<std::size_t>& groups) {
-  std::vector<int> order;
+template <typename AnyPainter>
+void draw_by_groups(AnyPainter& painter, const Work& work, std::span<const std::size_t> groups) {
   for (std::size_t k = 0; k < groups.size(); ++k) {
-    const std::vector<std::size_t>& segs = work.group_segments[groups[k]];
+    const std::span<const std::size_t> segs = work.group_segments(groups[k]);
+    const auto row_of_segment = [&](std::size_t i) { return work.segments[segs[i]].row; };
     const Segment& top = work.segments[segs.front()];
     // The bottom-up pass starts at the first segment of the last row.
     std::size_t bottom_start = segs.size() - 1;
-    while (bottom_start > 0 && row_of(work.segments[segs[bottom_start - 1]].first) ==
-                                   row_of(work.segments[segs.back()].first)) {
+    while (bottom_start > 0 &&
+           row_of_segment(bottom_start - 1) == row_of_segment(segs.size() - 1)) {
       --bottom_start;
     }
     const Segment& bottom = work.segments[segs[bottom_start]];
     const bool upward = painter.approach_size(bottom.first) < painter.approach_size(top.first);
-    order.clear();
+    Style after{};
+    const Style* next = nullptr;
+    if (k + 1 < groups.size()) {
+      after = work.group_style(groups[k + 1]);
+      next = &after;
+    }
     if (upward) {
       std::size_t end = segs.size();
       while (end > 0) {
         std::size_t begin = end - 1;
-        while (begin > 0 && row_of(work.segments[segs[begin - 1]].first) ==
-                                row_of(work.segments[segs[end - 1]].first)) {
-          --begin;
-        }
-        for (std::size_t i = begin; i < end; ++i) add_segment(order, work.segments[segs[i]]);
+        while (begin > 0 && row_of_segment(begin - 1) == row_of_segment(end - 1)) --begin;
+        for (std::size_t i = begin; i < end; ++i)
+          painter.draw_segment(work.segments[segs[i]], next);
+        if (painter.beaten()) return;
         end = begin;
       }
     } else {
-      for (const std::size_t i : segs) add_segment(order, work.segments[i]);
+      for (const std::size_t i : segs) {
+        painter.draw_segment(work.segments[i], next);
+        if (painter.beaten()) return;
+      }
     }
-    const Style* next = k + 1 < groups.size() ? &work.groups[groups[k + 1]] : nullptr;
-    painter.draw_cells(order, next);
   }
 }
 
-// Always the segment that is cheapest to reach from where the last one ended.
-void draw_nearest_first(Painter& painter, const Work& work) {
-  std::vector<bool> done(work.segments.size(), false);
-  std::vector<int> order;
-  for (std::size_t remaining = work.segments.size(); remaining > 0; --remaining) {
-    std::size_t best = 0;
-    std::size_t best_cost = SIZE_MAX;
-    for (std::size_t i = 0; i < work.segments.size(); ++i) {
-      if (done[i]) continue;
+// Always the segment that is cheapest to reach from where the last one ended (the first of
+// them where several are). Most segments are ruled out by a floor under their cost, without
+// pricing them in full. The segments drawn go to `drawn`, where given, in order; returns how
+// many.
+template <typename AnyPainter>
+std::size_t draw_nearest_first(AnyPainter& painter, const Work& work,
+                               std::array<std::size_t, kCells>* drawn = nullptr) {
+  std::size_t drawn_count = 0;
+  // The segments left, in order, each with the first of its cells that may still be pending.
+  std::array<std::size_t, kCells> left;
+  std::array<int, kCells> first;
+  std::size_t left_count = work.segment_count;
+  for (std::size_t i = 0; i < left_count; ++i) {
+    left[i] = i;
+    first[i] = work.segments[i].first;
+  }
+  std::array<std::size_t, kCells> floors;
+  // The pen change per group, worked out once per choice.
+  std::array<std::size_t, kCells> change;
+  std::array<std::size_t, kCells> change_round;
+  std::fill_n(change_round.begin(), work.group_count, std::size_t{0});
+  for (std::size_t round = 1; left_count > 0 && !painter.beaten(); ++round) {
+    // Segments drawn on the way are dropped; the least floor is priced first, so that the rest
+    // have a cost to beat.
+    std::size_t kept = 0;
+    std::size_t hint = 0;
+    std::size_t hint_floor = SIZE_MAX;
+    const ApproachFloors approach_floors(painter.cursor());
+    for (std::size_t k = 0; k < left_count; ++k) {
+      const std::size_t i = left[k];
       const Segment& s = work.segments[i];
-      int first = s.first;
-      while (first <= s.last && !painter.pending(first)) ++first;
-      if (first > s.last) {
-        done[i] = true;
-        continue;
+      int& f = first[i];
+      f = painter.first_pending(s, f);
+      if (f > s.last) continue;
+      if (change_round[s.group] != round) {
+        change_round[s.group] = round;
+        change[s.group] = painter.pen_change_size(work.group_style(s.group));
       }
-      const std::size_t cost = painter.approach_size(first);
-      if (cost < best_cost) {
+      // Reaching the cell costs no less than a move as if every cell before it could be
+      // written through at a byte each.
+      const std::size_t floor = change[s.group] + static_cast<std::size_t>(approach_floors.at(
+                                                      s.row, f - s.row * kColumns));
+      floors[kept] = floor;
+      left[kept] = i;
+      if (floor < hint_floor) {
+        hint_floor = floor;
+        hint = kept;
+      }
+      ++kept;
+    }
+    left_count = kept;
+    if (left_count == 0) break;
+    std::size_t best = hint;
+    std::size_t best_cost = painter.approach_size(first[left[hint]]);
+    for (std::size_t k = 0; k < left_count; ++k) {
+      if (k == hint || floors[k] > best_cost || (floors[k] == best_cost && k > best)) continue;
+      const std::size_t cost = painter.approach_size(first[left[k]]);
+      if (cost < best_cost || (cost == best_cost && k < best)) {
         best_cost = cost;
-        best = i;
+        best = k;
       }
     }
-    if (best_cost == SIZE_MAX) break;
-    done[best] = true;
-    order.clear();
-    add_segment(order, work.segments[best]);
-    painter.draw_cells(order, nullptr);
+    const std::size_t chosen = left[best];
+    std::copy(left.begin() + static_cast<std::ptrdiff_t>(best + 1),
+              left.begin() + static_cast<std::ptrdiff_t>(left_count),
+              left.begin() + static_cast<std::ptrdiff_t>(best));
+    --left_count;
+    if (drawn != nullptr) (*drawn)[drawn_count] = chosen;
+    ++drawn_count;
+    painter.draw_segment(work.segments[chosen], nullptr);
   }
+  return drawn_count;
 }
 
 // The cursor shape a BIOS shape stands for: a block when it covers more than half of the
@@ -482,24 +1125,160 @@ int cursor_style_for(const Picture& picture) {
   return covered * 2 > lines ? kBlockCursor : kUnderlineCursor;
 }
 
-// The cells of `picture` that differ from `before`, row-major. Equal stretches are skipped four
-// cells at a time: most frames change a few cells of two thousand.
-std::vector<int> changed_cells(const Picture& picture,
-                               const std::array<std::uint16_t, kCells>& before) {
-  std::vector<int> changed;
-  constexpr int kStep = 4;
-  static_assert(kCells % kStep == 0);
-  for (int cell = 0; cell < kCells; cell += kStep) {
-    std::uint64_t now = 0;
-    std::uint64_t was = 0;
-    std::memcpy(&now, &picture.cells[slot(cell)], sizeof now);
-    std::memcpy(&was, &before[slot(cell)], sizeof was);
-    if (now == was) continue;
-    for (int i = cell; i < cell + kStep; ++i) {
-      if (picture.cells[slot(i)] != before[slot(i)]) changed.push_back(i);
+// The orders of drawing tried. On equal cost the one tried first in this order wins: row-major,
+// then the orders of groups as std::next_permutation gives them, then nearest-first.
+enum class Plan : std::uint8_t { kRowMajor, kByGroups, kNearestFirst };
+
+struct Choice {
+  std::size_t size = SIZE_MAX;  // with the cursor's last move
+  std::size_t rank = SIZE_MAX;  // the order of trying, which breaks a tie
+  Plan plan = Plan::kRowMajor;
+  std::array<std::size_t, kMaxGroupsToPermute> groups{};
+
+  [[nodiscard]] bool beaten_by(std::size_t other_size, std::size_t other_rank) const {
+    return other_size < size || (other_size == size && other_rank < rank);
+  }
+};
+
+constexpr std::size_t kRowMajorRank = 0;
+constexpr std::size_t kNearestRank = SIZE_MAX - 1;
+
+// Where a frame's drawing left the terminal's pen and cursor.
+struct Painted {
+  Style pen;
+  CursorPlace cursor;
+};
+
+// Plans a frame whose segments are all plain with SegmentPainter, and paints it to `out`, ending
+// with the cursor at `final_cursor` where given. Returns nothing, having written nothing, where a
+// trial fails: then the frame needs Painter.
+std::optional<Painted> paint_plain_frame(const Frame& frame, const Work& work, Style start_pen,
+                                         CursorPlace start_cursor, const CursorPlace* final_cursor,
+                                         std::string& out) {
+  const auto finish_size = [&](const SegmentPainter& p) {
+    return p.size() +
+           (final_cursor != nullptr ? p.move_size(final_cursor->row, final_cursor->column) : 0);
+  };
+  const bool try_groups = work.group_count > 1 && work.group_count <= kMaxGroupsToPermute;
+  const bool try_nearest = work.segment_count > 1 && work.segment_count <= kMaxNearestSegments;
+  // Nearest-first usually wins, so it is tried first, written out as it goes, and gives the
+  // others a cost to beat; another that beats it is painted again.
+  const std::size_t plan_start = out.size();
+  SegmentPainter written(frame, work, start_pen, start_cursor, &out);
+  Choice best;
+  if (try_nearest) {
+    draw_nearest_first(written, work);
+    best = Choice{finish_size(written), kNearestRank, Plan::kNearestFirst, {}};
+  } else {
+    draw_row_major(written, work);
+    best = Choice{finish_size(written), kRowMajorRank, Plan::kRowMajor, {}};
+  }
+  const auto give_up = [&] {
+    out.resize(plan_start);
+    return std::nullopt;
+  };
+  if (written.failed()) return give_up();
+  const Plan written_plan = best.plan;
+  if (try_groups) {
+    std::array<std::size_t, kMaxGroupsToPermute> groups{};
+    const auto used = groups.begin() + static_cast<std::ptrdiff_t>(work.group_count);
+    std::iota(groups.begin(), used, std::size_t{0});
+    std::size_t rank = kRowMajorRank + 1;
+    do {
+      SegmentPainter candidate(frame, work, start_pen, start_cursor, nullptr);
+      candidate.limit(best.size, rank < best.rank);
+      draw_by_groups(candidate, work, {groups.data(), work.group_count});
+      if (candidate.failed()) return give_up();
+      const std::size_t size = finish_size(candidate);
+      if (best.beaten_by(size, rank)) best = Choice{size, rank, Plan::kByGroups, groups};
+      ++rank;
+    } while (std::next_permutation(groups.begin(), used));
+  }
+  if (written_plan != Plan::kRowMajor &&
+      row_major_floor(work, start_pen, start_cursor, frame.features->colour) <= best.size) {
+    SegmentPainter candidate(frame, work, start_pen, start_cursor, nullptr);
+    candidate.limit(best.size, true);
+    draw_row_major(candidate, work);
+    if (candidate.failed()) return give_up();
+    const std::size_t size = finish_size(candidate);
+    if (best.beaten_by(size, kRowMajorRank))
+      best = Choice{size, kRowMajorRank, Plan::kRowMajor, {}};
+  }
+
+  SegmentPainter replayed(frame, work, start_pen, start_cursor, &out);
+  SegmentPainter* painted = &written;
+  if (best.plan != written_plan) {
+    out.resize(plan_start);
+    painted = &replayed;
+    if (best.plan == Plan::kRowMajor) {
+      draw_row_major(replayed, work);
+    } else {
+      draw_by_groups(replayed, work, {best.groups.data(), work.group_count});
     }
   }
-  return changed;
+  if (final_cursor != nullptr) painted->move_to(final_cursor->row, final_cursor->column);
+  return Painted{painted->pen(), painted->cursor()};
+}
+
+// Plans a frame with Painter, and paints it to `out`, ending with the cursor at `final_cursor`
+// where given. The plan most likely to win is tried first and written out as it goes; another
+// that beats it is painted again.
+Painted paint_frame(const Frame& frame, const Work& work, Style start_pen, CursorPlace start_cursor,
+                    const CursorPlace* final_cursor, std::string& out) {
+  const auto finish_size = [&](const Painter& p) {
+    return p.size() +
+           (final_cursor != nullptr ? p.move_size(final_cursor->row, final_cursor->column) : 0);
+  };
+  const bool try_groups = work.group_count > 1 && work.group_count <= kMaxGroupsToPermute;
+  const bool try_nearest = work.segment_count > 1 && work.segment_count <= kMaxNearestSegments;
+  const std::size_t plan_start = out.size();
+  Painter written(frame, work, start_pen, start_cursor, &out);
+  Choice best;
+  if (try_nearest) {
+    draw_nearest_first(written, work);
+    best = Choice{finish_size(written), kNearestRank, Plan::kNearestFirst, {}};
+  } else {
+    draw_row_major(written, work);
+    best = Choice{finish_size(written), kRowMajorRank, Plan::kRowMajor, {}};
+  }
+  const Plan written_plan = best.plan;
+  if (try_groups) {
+    std::array<std::size_t, kMaxGroupsToPermute> groups{};
+    const auto used = groups.begin() + static_cast<std::ptrdiff_t>(work.group_count);
+    std::iota(groups.begin(), used, std::size_t{0});
+    std::size_t rank = kRowMajorRank + 1;
+    do {
+      Painter candidate(frame, work, start_pen, start_cursor, nullptr);
+      candidate.limit(best.size, rank < best.rank);
+      draw_by_groups(candidate, work, {groups.data(), work.group_count});
+      const std::size_t size = finish_size(candidate);
+      if (best.beaten_by(size, rank)) best = Choice{size, rank, Plan::kByGroups, groups};
+      ++rank;
+    } while (std::next_permutation(groups.begin(), used));
+  }
+  if (written_plan != Plan::kRowMajor &&
+      row_major_floor(work, start_pen, start_cursor, frame.features->colour) <= best.size) {
+    Painter candidate(frame, work, start_pen, start_cursor, nullptr);
+    candidate.limit(best.size, true);
+    draw_row_major(candidate, work);
+    const std::size_t size = finish_size(candidate);
+    if (best.beaten_by(size, kRowMajorRank))
+      best = Choice{size, kRowMajorRank, Plan::kRowMajor, {}};
+  }
+
+  Painter replayed(frame, work, start_pen, start_cursor, &out);
+  Painter* painted = &written;
+  if (best.plan != written_plan) {
+    out.resize(plan_start);
+    painted = &replayed;
+    if (best.plan == Plan::kRowMajor) {
+      draw_row_major(replayed, work);
+    } else {
+      draw_by_groups(replayed, work, {best.groups.data(), work.group_count});
+    }
+  }
+  if (final_cursor != nullptr) painted->move_to(final_cursor->row, final_cursor->column);
+  return Painted{painted->pen(), painted->cursor()};
 }
 
 }  // namespace
@@ -517,34 +1296,52 @@ void Presenter::invalidate() {
 void Presenter::present(const Picture& picture, std::string& out) {
   // After a present the terminal shows every cell as that picture asked, so only cells the
   // picture changed since can need drawing, unless the terminal's content is unknown or the
-  // video mode (and with it every attribute's look) changed.
+  // video mode (and with it every attribute's look) changed. Every plan ends with the terminal
+  // showing the picture, so shown_ becomes the target here, and the cells where it differed
+  // from what the terminal showed are the pending ones.
   const AttributeLooks& looks = attribute_looks(picture.mode);
-  std::array<Look, kCells> target{};
-  std::vector<int> candidates;
+  PenChoices pen_choices;
+  Approaches approaches;
+  Frame frame{&shown_, &glyphs(), &features_, {}, &pen_choices, &approaches};
+  std::array<int, kCells> pending;
+  std::size_t pending_count = 0;
+  const auto take = [&](int cell, Look before) {
+    const Look look = look_from(looks, picture.cells[slot(cell)]);
+    shown_[slot(cell)] = look;
+    if (look != before) {
+      frame.pending.add(cell);
+      pending[pending_count++] = cell;
+    }
+  };
   if (valid_ && picture.mode == shown_mode_) {
-    target = shown_;
-    candidates = changed_cells(picture, shown_cells_);
-    for (const int cell : candidates)
-      target[slot(cell)] = look_from(looks, picture.cells[slot(cell)]);
+    // Most frames change a few cells of two thousand: whole rows are compared first.
+    constexpr std::size_t kRowBytes = sizeof(std::uint16_t) * kColumns;
+    for (int row_start = 0; row_start < kCells; row_start += kColumns) {
+      const std::uint16_t* now = &picture.cells[slot(row_start)];
+      const std::uint16_t* was = &shown_cells_[slot(row_start)];
+      if (std::memcmp(now, was, kRowBytes) == 0) continue;
+      for (int c = 0; c < kColumns; ++c) {
+        if (now[c] != was[c]) take(row_start + c, shown_[slot(row_start + c)]);
+      }
+    }
   } else {
-    candidates.resize(kCells);
-    std::iota(candidates.begin(), candidates.end(), 0);
-    for (std::size_t i = 0; i < target.size(); ++i) target[i] = look_from(looks, picture.cells[i]);
+    for (int cell = 0; cell < kCells; ++cell)
+      take(cell, valid_ ? shown_[slot(cell)] : kClearedLook);
   }
 
-  std::string batch;
-  TerminalState start;
+  std::string& batch = out;
+  const std::size_t batch_start = out.size();
+  if (features_.synchronized_update) batch.append(kBeginUpdate);
+  const std::size_t content_start = batch.size();
+  Style start_pen{};
+  CursorPlace start_cursor{};
   if (valid_) {
-    start.shown = shown_;
-    start.pen = unpack(pen_);
-    start.cursor = CursorPlace{cursor_row_, cursor_column_};
+    start_pen = unpack(pen_);
+    start_cursor = CursorPlace{cursor_row_, cursor_column_};
   } else {
     // Clear with the pen reset, so the screen outside the picture keeps the terminal's own
     // colours; cells that need an explicit colour are painted below.
     batch.append(kClearScreen);
-    start.shown.fill(kClearedLook);
-    start.pen = Style{};
-    start.cursor = CursorPlace{};
   }
 
   // A cursor placed off the screen shows nowhere, as on the adapter.
@@ -552,40 +1349,23 @@ void Presenter::present(const Picture& picture, std::string& out) {
       picture.cursor_visible() && picture.cursor_row < kRows && picture.cursor_column < kColumns;
   if (!cursor_on && cursor_visible_ != 0) batch.append(kHideCursor);
 
-  const Work work = find_work(target, start.shown, candidates);
-  const auto finish_size = [&](const Painter& p) {
-    return p.bytes().size() +
-           (cursor_on ? p.move_size(picture.cursor_row, picture.cursor_column) : 0);
-  };
-
-  SgrPrices prices(features_.colour);
-  Painter best(target, features_, prices, start);
-  best.draw_cells(work.cells, nullptr);
-  std::size_t best_size = finish_size(best);
-  const auto consider = [&](Painter& candidate) {
-    const std::size_t size = finish_size(candidate);
-    if (size < best_size) {
-      best_size = size;
-      best = std::move(candidate);
-    }
-  };
-  if (work.groups.size() > 1 && work.groups.size() <= kMaxGroupsToPermute) {
-    std::vector<std::size_t> groups(work.groups.size());
-    std::iota(groups.begin(), groups.end(), std::size_t{0});
-    do {
-      Painter candidate(target, features_, prices, start);
-      draw_by_groups(candidate, work, groups);
-      consider(candidate);
-    } while (std::next_permutation(groups.begin(), groups.end()));
+  Work work;
+  find_work(shown_, *frame.glyphs, features_.repeat_character, {pending.data(), pending_count},
+            frame.pending, work);
+  const CursorPlace final_cursor{picture.cursor_row, picture.cursor_column};
+  std::optional<Painted> painted;
+  const bool all_plain =
+      work.segment_count <= SegmentPainter::kMaxSegments &&
+      std::all_of(work.segments.begin(),
+                  work.segments.begin() + static_cast<std::ptrdiff_t>(work.segment_count),
+                  [](const Segment& s) { return s.plain; });
+  if (all_plain) {
+    painted = paint_plain_frame(frame, work, start_pen, start_cursor,
+                                cursor_on ? &final_cursor : nullptr, batch);
   }
-  if (work.segments.size() > 1 && work.segments.size() <= kMaxNearestSegments) {
-    Painter candidate(target, features_, prices, start);
-    draw_nearest_first(candidate, work);
-    consider(candidate);
-  }
-
-  if (cursor_on) best.move_to(picture.cursor_row, picture.cursor_column);
-  batch.append(best.bytes());
+  if (!painted)
+    painted = paint_frame(frame, work, start_pen, start_cursor, cursor_on ? &final_cursor : nullptr,
+                          batch);
   if (cursor_on) {
     const int style = cursor_style_for(picture);
     if (features_.cursor_shape && style != cursor_style_) {
@@ -599,19 +1379,17 @@ void Presenter::present(const Picture& picture, std::string& out) {
     if (cursor_visible_ != 1) batch.append(kShowCursor);
   }
 
-  if (!batch.empty()) {
-    if (features_.synchronized_update) out.append(kBeginUpdate);
-    out.append(batch);
-    if (features_.synchronized_update) out.append(kEndUpdate);
+  if (batch.size() == content_start) {
+    batch.resize(batch_start);
+  } else if (features_.synchronized_update) {
+    batch.append(kEndUpdate);
   }
 
-  const TerminalState& end = best.state();
-  shown_ = end.shown;
   shown_cells_ = picture.cells;
   shown_mode_ = picture.mode;
-  pen_ = pack(end.pen);
-  cursor_row_ = end.cursor.row;
-  cursor_column_ = end.cursor.column;
+  pen_ = pack(painted->pen);
+  cursor_row_ = painted->cursor.row;
+  cursor_column_ = painted->cursor.column;
   cursor_visible_ = cursor_on ? 1 : 0;
   valid_ = true;
 }

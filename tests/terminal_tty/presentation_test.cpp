@@ -116,6 +116,32 @@ TEST(TerminalPresentation, SmallTerminalGetsANoticeUntilItGrows) {
   EXPECT_FALSE(child.wait_exit(kPatience).timed_out);
 }
 
+// A program that only polls the keyboard, its display unchanged, is not shown its display again,
+// but reading the terminal repaints it after a resize all the same.
+TEST(TerminalPresentation, PollingProgramIsRepaintedAfterAResize) {
+  PtyChild child(probe_options({"poll"}));
+  ASSERT_TRUE(ready(child));
+  const terminal::Picture picture = probe_picture();
+  terminal::TerminalFeatures features;
+  features.cursor_shape = true;
+  ASSERT_TRUE(shows(child, picture, features));
+
+  child.resize(20, 60);
+  EXPECT_TRUE(child.pump_until(
+      [&] {
+        for (int row = 0; row < 20; ++row) {
+          if (child.screen().row_text(row).find("60 x 20") != std::string::npos) return true;
+        }
+        return false;
+      },
+      kPatience));
+  child.resize(30, 100);
+  EXPECT_TRUE(shows(child, picture, features)) << compare_screen(child.screen(), picture, features);
+  ASSERT_TRUE(child.write("a"));
+  EXPECT_EQ(child.next_report(kPatience), "1E61");
+  EXPECT_FALSE(child.wait_exit(kPatience).timed_out);
+}
+
 TEST(TerminalPresentation, StartingSmallShowsTheNoticeFirst) {
   PtyOptions options = probe_options({"keys", "1"});
   options.rows = 24;

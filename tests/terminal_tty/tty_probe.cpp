@@ -10,6 +10,8 @@
 //   tty_probe burst        DOS character input until 'q', each character shown on row 1
 //   tty_probe flush        reports the first BIOS word, flushes (int 21h 0Ch), says "flushed",
 //                          reports the next word
+//   tty_probe poll         peeks at the keyboard (int 16h 01h), the display unchanged, until a
+//                          key waits, then reports its BIOS word
 #include <unistd.h>
 
 #include <cstdio>
@@ -132,6 +134,11 @@ int main(int argc, char** argv) {
       if (byte == 'q') return 0;
       put(seg, 1, column % wendril::terminal::kColumns, static_cast<std::uint16_t>(0x0700 | byte));
     }
+  }
+  if (mode == "poll") {
+    while (!key_waiting()) ::usleep(1000);
+    report(hex(bios_read(), 4));
+    return 0;
   }
   if (mode == "flush") {
     report(hex(bios_read(), 4));
