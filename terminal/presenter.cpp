@@ -1300,6 +1300,14 @@ void Presenter::present(const Picture& picture, std::string& out) {
   // showing the picture, so shown_ becomes the target here, and the cells where it differed
   // from what the terminal showed are the pending ones.
   const AttributeLooks& looks = attribute_looks(picture.mode);
+  // shown_ changes before the bytes are out: should appending them fail, what the terminal shows
+  // is unknown.
+  struct UnknownOnFailure {
+    Presenter* presenter;
+    ~UnknownOnFailure() {
+      if (presenter != nullptr) presenter->invalidate();
+    }
+  } unknown_on_failure{this};
   PenChoices pen_choices;
   Approaches approaches;
   Frame frame{&shown_, &glyphs(), &features_, {}, &pen_choices, &approaches};
@@ -1392,6 +1400,7 @@ void Presenter::present(const Picture& picture, std::string& out) {
   cursor_column_ = painted->cursor.column;
   cursor_visible_ = cursor_on ? 1 : 0;
   valid_ = true;
+  unknown_on_failure.presenter = nullptr;
 }
 
 }  // namespace wendril::terminal

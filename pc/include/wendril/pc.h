@@ -149,9 +149,9 @@ void install_host(std::unique_ptr<Host> host);
 [[nodiscard]] terminal::Picture snapshot();
 
 // A count that moves on whenever what snapshot() returns may have changed: a store that changes
-// display memory, a BIOS write, scroll or blank, a cursor shape or place that differs, a change
-// of video mode, power_on. While it stays the same, so does the picture, so a host that showed
-// the picture need not look again.
+// page 0, a BIOS write, scroll or blank, a cursor shape or place that differs, a change of video
+// mode, power_on. While it stays the same, so does the picture, so a host that showed the picture
+// need not look again.
 [[nodiscard]] std::uint64_t display_generation();
 
 [[nodiscard]] const Counters& counters();
