@@ -385,6 +385,8 @@ struct Work {
 // up: see limit().
 class Painter {
  public:
+  // A Painter paints every frame; SegmentPainter may give up on one.
+  [[nodiscard]] static constexpr bool failed() { return false; }
   Painter(const Frame& frame, const Work& work, Style pen, CursorPlace cursor, std::string* out)
       : frame_(&frame),
         work_(&work),
@@ -1149,13 +1151,14 @@ struct Painted {
   CursorPlace cursor;
 };
 
-// Plans a frame whose segments are all plain with SegmentPainter, and paints it to `out`, ending
-// with the cursor at `final_cursor` where given. Returns nothing, having written nothing, where a
-// trial fails: then the frame needs Painter.
-std::optional<Painted> paint_plain_frame(const Frame& frame, const Work& work, Style start_pen,
-                                         CursorPlace start_cursor, const CursorPlace* final_cursor,
-                                         std::string& out) {
-  const auto finish_size = [&](const SegmentPainter& p) {
+// Plans a frame with AnyPainter, and paints it to `out`, ending with the cursor at `final_cursor`
+// where given. Returns nothing, having written nothing, where a trial fails (only SegmentPainter
+// can fail: then the frame needs Painter).
+template <typename AnyPainter>
+std::optional<Painted> plan_and_paint(const Frame& frame, const Work& work, Style start_pen,
+                                      CursorPlace start_cursor, const CursorPlace* final_cursor,
+                                      std::string& out) {
+  const auto finish_size = [&](const AnyPainter& p) {
     return p.size() +
            (final_cursor != nullptr ? p.move_size(final_cursor->row, final_cursor->column) : 0);
   };
@@ -1164,7 +1167,7 @@ std::optional<Painted> paint_plain_frame(const Frame& frame, const Work& work, S
   // Nearest-first usually wins, so it is tried first, written out as it goes, and gives the
   // others a cost to beat; another that beats it is painted again.
   const std::size_t plan_start = out.size();
-  SegmentPainter written(frame, work, start_pen, start_cursor, &out);
+  AnyPainter written(frame, work, start_pen, start_cursor, &out);
   Choice best;
   if (try_nearest) {
     draw_nearest_first(written, work);
@@ -1185,7 +1188,7 @@ std::optional<Painted> paint_plain_frame(const Frame& frame, const Work& work, S
     std::iota(groups.begin(), used, std::size_t{0});
     std::size_t rank = kRowMajorRank + 1;
     do {
-      SegmentPainter candidate(frame, work, start_pen, start_cursor, nullptr);
+      AnyPainter candidate(frame, work, start_pen, start_cursor, nullptr);
       candidate.limit(best.size, rank < best.rank);
       draw_by_groups(candidate, work, {groups.data(), work.group_count});
       if (candidate.failed()) return give_up();
@@ -1196,7 +1199,7 @@ std::optional<Painted> paint_plain_frame(const Frame& frame, const Work& work, S
   }
   if (written_plan != Plan::kRowMajor &&
       row_major_floor(work, start_pen, start_cursor, frame.features->colour) <= best.size) {
-    SegmentPainter candidate(frame, work, start_pen, start_cursor, nullptr);
+    AnyPainter candidate(frame, work, start_pen, start_cursor, nullptr);
     candidate.limit(best.size, true);
     draw_row_major(candidate, work);
     if (candidate.failed()) return give_up();
@@ -1205,8 +1208,8 @@ std::optional<Painted> paint_plain_frame(const Frame& frame, const Work& work, S
       best = Choice{size, kRowMajorRank, Plan::kRowMajor, {}};
   }
 
-  SegmentPainter replayed(frame, work, start_pen, start_cursor, &out);
-  SegmentPainter* painted = &written;
+  AnyPainter replayed(frame, work, start_pen, start_cursor, &out);
+  AnyPainter* painted = &written;
   if (best.plan != written_plan) {
     out.resize(plan_start);
     painted = &replayed;
@@ -1220,65 +1223,17 @@ std::optional<Painted> paint_plain_frame(const Frame& frame, const Work& work, S
   return Painted{painted->pen(), painted->cursor()};
 }
 
-// Plans a frame with Painter, and paints it to `out`, ending with the cursor at `final_cursor`
-// where given. The plan most likely to win is tried first and written out as it goes; another
-// that beats it is painted again.
+// A frame whose segments are all plain, with SegmentPainter; nothing where it cannot be sure.
+std::optional<Painted> paint_plain_frame(const Frame& frame, const Work& work, Style start_pen,
+                                         CursorPlace start_cursor, const CursorPlace* final_cursor,
+                                         std::string& out) {
+  return plan_and_paint<SegmentPainter>(frame, work, start_pen, start_cursor, final_cursor, out);
+}
+
+// Any frame, with Painter, which always paints it.
 Painted paint_frame(const Frame& frame, const Work& work, Style start_pen, CursorPlace start_cursor,
                     const CursorPlace* final_cursor, std::string& out) {
-  const auto finish_size = [&](const Painter& p) {
-    return p.size() +
-           (final_cursor != nullptr ? p.move_size(final_cursor->row, final_cursor->column) : 0);
-  };
-  const bool try_groups = work.group_count > 1 && work.group_count <= kMaxGroupsToPermute;
-  const bool try_nearest = work.segment_count > 1 && work.segment_count <= kMaxNearestSegments;
-  const std::size_t plan_start = out.size();
-  Painter written(frame, work, start_pen, start_cursor, &out);
-  Choice best;
-  if (try_nearest) {
-    draw_nearest_first(written, work);
-    best = Choice{finish_size(written), kNearestRank, Plan::kNearestFirst, {}};
-  } else {
-    draw_row_major(written, work);
-    best = Choice{finish_size(written), kRowMajorRank, Plan::kRowMajor, {}};
-  }
-  const Plan written_plan = best.plan;
-  if (try_groups) {
-    std::array<std::size_t, kMaxGroupsToPermute> groups{};
-    const auto used = groups.begin() + static_cast<std::ptrdiff_t>(work.group_count);
-    std::iota(groups.begin(), used, std::size_t{0});
-    std::size_t rank = kRowMajorRank + 1;
-    do {
-      Painter candidate(frame, work, start_pen, start_cursor, nullptr);
-      candidate.limit(best.size, rank < best.rank);
-      draw_by_groups(candidate, work, {groups.data(), work.group_count});
-      const std::size_t size = finish_size(candidate);
-      if (best.beaten_by(size, rank)) best = Choice{size, rank, Plan::kByGroups, groups};
-      ++rank;
-    } while (std::next_permutation(groups.begin(), used));
-  }
-  if (written_plan != Plan::kRowMajor &&
-      row_major_floor(work, start_pen, start_cursor, frame.features->colour) <= best.size) {
-    Painter candidate(frame, work, start_pen, start_cursor, nullptr);
-    candidate.limit(best.size, true);
-    draw_row_major(candidate, work);
-    const std::size_t size = finish_size(candidate);
-    if (best.beaten_by(size, kRowMajorRank))
-      best = Choice{size, kRowMajorRank, Plan::kRowMajor, {}};
-  }
-
-  Painter replayed(frame, work, start_pen, start_cursor, &out);
-  Painter* painted = &written;
-  if (best.plan != written_plan) {
-    out.resize(plan_start);
-    painted = &replayed;
-    if (best.plan == Plan::kRowMajor) {
-      draw_row_major(replayed, work);
-    } else {
-      draw_by_groups(replayed, work, {best.groups.data(), work.group_count});
-    }
-  }
-  if (final_cursor != nullptr) painted->move_to(final_cursor->row, final_cursor->column);
-  return Painted{painted->pen(), painted->cursor()};
+  return *plan_and_paint<Painter>(frame, work, start_pen, start_cursor, final_cursor, out);
 }
 
 }  // namespace
