@@ -7,27 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "support/adapter_reset.h"
+#include "support/case_name.h"
 #include "wendril/adapter.h"
 #include "wendril/headless_host.h"
 #include "wendril/pc.h"
 
 namespace wendril::testing {
-
-inline void reset_adapter() {
-  video_segment = 0;
-  video_columns = 80;
-  cursor_on = 1;
-  saved_shape = CursorShape{};
-  kbd_pending_scan = 0;
-}
-
-// Names a parameterised case after its `name` field.
-struct CaseName {
-  template <class Param>
-  std::string operator()(const ::testing::TestParamInfo<Param>& param_info) const {
-    return param_info.param.name;
-  }
-};
 
 class AdapterTest : public ::testing::Test {
  protected:

@@ -9,18 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "wendril/headless_host.h"
 #include "wendril/pc.h"
 
 namespace wendril::pc::testing {
 
-// Names a parameterised case after its `name` field.
-struct CaseName {
-  template <class Param>
-  std::string operator()(const ::testing::TestParamInfo<Param>& param_info) const {
-    return param_info.param.name;
-  }
-};
+using wendril::testing::CaseName;
 
 class MachineTest : public ::testing::Test {
  protected:

@@ -2,7 +2,7 @@
 // that start the library again and again in one process.
 #pragma once
 
-#include "wendril/adapter.h"
+#include "adapter_reset.h"
 #include "wendril/screen.h"
 
 namespace wendril::testing {
@@ -15,11 +15,7 @@ inline void reset_library() {
   stdscr = curscr = newscr = pending_window = nullptr;
   input_mode = 0;
   pending_key = 0;
-  video_segment = 0;
-  video_columns = 80;
-  cursor_on = 1;
-  saved_shape = CursorShape{};
-  kbd_pending_scan = 0;
+  reset_adapter();
 }
 
 }  // namespace wendril::testing

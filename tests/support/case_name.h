@@ -1,0 +1,17 @@
+// Names a parameterised test case after its parameter's `name` field.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace wendril::testing {
+
+struct CaseName {
+  template <class Param>
+  std::string operator()(const ::testing::TestParamInfo<Param>& param_info) const {
+    return param_info.param.name;
+  }
+};
+
+}  // namespace wendril::testing
