@@ -378,39 +378,22 @@ struct Work {
   }
 };
 
-// One way of drawing the frame, from the terminal's state before it: the presenter tries a few
-// orders of drawing and keeps the one that costs the fewest bytes. A painter with `out` writes
-// the bytes there; one without only counts them, and the order that wins is painted again,
-// making the same choices. A trial that can no longer beat the best one found so far is given
-// up: see limit().
+// Draws a frame to `out` in the order of drawing chosen for it, from the terminal's state
+// before it: the cells of each segment, the moves and the attribute changes between them.
 class Painter {
  public:
-  // A Painter paints every frame; SegmentPainter may give up on one.
-  [[nodiscard]] static constexpr bool failed() { return false; }
-  Painter(const Frame& frame, const Work& work, Style pen, CursorPlace cursor, std::string* out)
+  // Drawing is never given up, unlike an Estimate's pricing.
+  [[nodiscard]] static constexpr bool beaten() { return false; }
+  Painter(const Frame& frame, const Work& work, Style pen, CursorPlace cursor, std::string& out)
       : frame_(&frame),
         work_(&work),
         todo_(frame.pending),
         pen_(pen),
         pen_key_(drawn_key(pen)),
         cursor_(cursor),
-        out_(out) {}
-
-  // The trial is beaten once it has cost more than `size`, or as much when an equal size does
-  // not win.
-  void limit(std::size_t size, bool wins_ties) {
-    limit_ = size;
-    wins_ties_ = wins_ties;
-  }
-  [[nodiscard]] bool beaten() const { return size_ > limit_ || (size_ == limit_ && !wins_ties_); }
+        out_(&out) {}
 
   [[nodiscard]] bool pending(int cell) const { return todo_.has(cell); }
-  // The first cell of `s` from `from` on that is still pending, or s.last + 1.
-  [[nodiscard]] int first_pending(const Segment& s, int from) const {
-    while (from <= s.last && !pending(from)) ++from;
-    return from;
-  }
-  [[nodiscard]] std::size_t size() const { return size_; }
   [[nodiscard]] Style pen() const { return pen_; }
   [[nodiscard]] CursorPlace cursor() const { return cursor_; }
 
@@ -466,12 +449,9 @@ class Painter {
   }
 
   void move_to(int row, int column) {
-    size_ += move_size(row, column);
-    if (out_ != nullptr) {
-      EscapeBuffer move;
-      append_move(move, cursor_, row, column);
-      move.append_to(*out_);
-    }
+    EscapeBuffer move;
+    append_move(move, cursor_, row, column);
+    move.append_to(*out_);
     cursor_ = CursorPlace{row, column};
   }
 
@@ -492,9 +472,7 @@ class Painter {
   // The cells of plain segment `s` from `first` on, each written where the last one left the
   // cursor, in the pen it is in: the cursor is on `first` and the pen draws them.
   void write_glyphs_of(const Segment& s, int first) {
-    const std::size_t before = first > s.first ? work_->glyph_bytes[slot(first - 1)] : 0;
-    size_ += work_->glyph_bytes[slot(s.last)] - before;
-    if (out_ != nullptr) append_glyphs(*out_, *frame_, first, s.last);
+    append_glyphs(*out_, *frame_, first, s.last);
     todo_.remove(first, s.last + 1);
     const int next = s.last - s.row * kColumns + 1;
     cursor_.column = next >= kColumns ? -1 : next;
@@ -514,15 +492,11 @@ class Painter {
       if (sgr_size(pen_, style) + count_size(1) + penalty < write_cost) {
         reach(cell, row, column, style, key);
         set_pen(style, key);
-        size_ += count_size(1);
-        if (out_ != nullptr) {
-          // Blanks up to the row's end in the terminal's own background are erased to the end.
-          int same_end = column;
-          while (same_end + 1 < kColumns && target(cell + same_end + 1 - column) == look)
-            ++same_end;
-          const bool to_end = same_end == kColumns - 1 && style.bg == kDefaultColour;
-          out_->append(to_end ? kEraseToEnd : std::string_view("\x1b[X"));
-        }
+        // Blanks up to the row's end in the terminal's own background are erased to the end.
+        int same_end = column;
+        while (same_end + 1 < kColumns && target(cell + same_end + 1 - column) == look) ++same_end;
+        const bool to_end = same_end == kColumns - 1 && style.bg == kDefaultColour;
+        out_->append(to_end ? kEraseToEnd : std::string_view("\x1b[X"));
         todo_.remove(cell, cell + 1);
         return;
       }
@@ -533,8 +507,7 @@ class Painter {
   }
 
   void write_glyph(int cell, std::uint8_t glyph, int column) {
-    size_ += glyph_size(glyph);
-    if (out_ != nullptr) append_glyph(glyph);
+    append_glyph(glyph);
     todo_.remove(cell, cell + 1);
     cursor_.column = column + 1 >= kColumns ? -1 : column + 1;
   }
@@ -574,15 +547,12 @@ class Painter {
         if (erase_to_end) count = kColumns - column;
         reach(cell, row, column, pen, key);
         set_pen(pen, key);
-        size_ += erase_size;
-        if (out_ != nullptr) {
-          if (erase_to_end) {
-            out_->append(kEraseToEnd);
-          } else {
-            EscapeBuffer bytes;
-            add_count(bytes, count, 'X');
-            bytes.append_to(*out_);
-          }
+        if (erase_to_end) {
+          out_->append(kEraseToEnd);
+        } else {
+          EscapeBuffer bytes;
+          add_count(bytes, count, 'X');
+          bytes.append_to(*out_);
         }
       }
     }
@@ -624,10 +594,7 @@ class Painter {
 
   void write_glyphs(std::uint8_t glyph, int count) {
     const std::size_t plain = glyph_size(glyph) * static_cast<std::size_t>(count);
-    const std::size_t size = write_size(glyph, count);
-    size_ += size;
-    if (out_ == nullptr) return;
-    if (size < plain) {
+    if (write_size(glyph, count) < plain) {
       // REP repeats the graphic character just written, in the current pen.
       append_glyph(glyph);
       EscapeBuffer repeat;
@@ -641,8 +608,7 @@ class Painter {
   // `key` is the style `pen` draws.
   void set_pen(Style pen, std::uint32_t key) {
     if (pen == pen_) return;
-    size_ += sgr_size(pen_, pen);
-    if (out_ != nullptr) append_pen(*out_, *frame_, pen_, pen);
+    append_pen(*out_, *frame_, pen_, pen);
     pen_ = pen;
     pen_key_ = key;
   }
@@ -654,25 +620,14 @@ class Painter {
   void reach(int cell, int row, int column, Style pen, std::uint32_t key) {
     if (cursor_.row == row && cursor_.column == column) return;
     const Approach approach = plan_reach(cell, row, column, key);
-    size_ += approach.move;
-    if (out_ != nullptr) {
-      EscapeBuffer move;
-      append_move(move, cursor_, row, approach.from_column);
-      move.append_to(*out_);
-    }
+    EscapeBuffer move;
+    append_move(move, cursor_, row, approach.from_column);
+    move.append_to(*out_);
     const int row_start = cell - column;
     if (approach.from_column < column) {
-      if (out_ == nullptr) {
-        // Only counted: the cells written through, and the pen they change to on the way.
-        size_ += approach.size - approach.move;
-        if (approach.split_column < column) set_pen(pen, key);
-      } else {
-        for (int c = approach.from_column; c < column; ++c) {
-          if (c == approach.split_column) set_pen(pen, key);
-          const std::uint8_t glyph = look_glyph(target(row_start + c));
-          size_ += glyph_size(glyph);
-          append_glyph(glyph);
-        }
+      for (int c = approach.from_column; c < column; ++c) {
+        if (c == approach.split_column) set_pen(pen, key);
+        append_glyph(look_glyph(target(row_start + c)));
       }
       todo_.remove(row_start + approach.from_column, cell);
     }
@@ -692,48 +647,32 @@ class Painter {
   std::uint32_t pen_key_;  // the style pen_ draws
   CursorPlace cursor_;
   std::string* out_;
-  std::size_t limit_ = SIZE_MAX;
-  bool wins_ties_ = true;
-  std::size_t size_ = 0;
 };
 
-// A painter for frames whose every segment is plain: no cell starts a run of equal cells, so
-// each segment is drawn whole by the draw that reaches its first cell, and a painter need only
-// know which segments are drawn, not which cells. It makes the same choices as Painter for a
-// fraction of the work. It fails, and the frame is planned with Painter, where that would not
-// hold: a write-through into a segment not drawn yet, or a first blank that would be erased.
-class SegmentPainter {
+// Prices an order of drawing without drawing it, a segment at a time: the pen change and the
+// approach that drawing its first cell takes from where the last segment left the cursor, and
+// its cells. A segment's cells cost the same in every order, so only the changes and the moves
+// tell orders apart, and those are priced as Painter chooses them. Painter may still do a
+// little better: a write-through that draws cells of a segment not drawn yet leaves less to
+// draw later, which an estimate does not count.
+class Estimate {
  public:
-  static constexpr std::size_t kMaxSegments = 192;
+  Estimate(const Frame& frame, const Work& work, Style pen, CursorPlace cursor)
+      : frame_(&frame), work_(&work), pen_(pen), pen_key_(drawn_key(pen)), cursor_(cursor) {}
 
-  SegmentPainter(const Frame& frame, const Work& work, Style pen, CursorPlace cursor,
-                 std::string* out)
-      : frame_(&frame),
-        work_(&work),
-        pen_(pen),
-        pen_key_(drawn_key(pen)),
-        cursor_(cursor),
-        out_(out) {}
-
+  // The trial is beaten once it has cost more than `size`, or as much when an equal size does
+  // not win.
   void limit(std::size_t size, bool wins_ties) {
     limit_ = size;
     wins_ties_ = wins_ties;
   }
-  [[nodiscard]] bool beaten() const {
-    return failed_ || size_ > limit_ || (size_ == limit_ && !wins_ties_);
-  }
-  [[nodiscard]] bool failed() const { return failed_; }
+  [[nodiscard]] bool beaten() const { return size_ > limit_ || (size_ == limit_ && !wins_ties_); }
   [[nodiscard]] std::size_t size() const { return size_; }
-  [[nodiscard]] Style pen() const { return pen_; }
   [[nodiscard]] CursorPlace cursor() const { return cursor_; }
 
-  [[nodiscard]] int first_pending(const Segment& s, int from) const {
-    return drawn(index_of(s)) ? s.last + 1 : from;
-  }
-
   void draw_segment(const Segment& s, const Style* next_style) {
-    const std::size_t i = index_of(s);
-    if (failed_ || drawn(i)) return;
+    const auto i = static_cast<int>(index_of(s));
+    if (drawn_.has(i)) return;
     const int row_start = s.row * kColumns;
     const int column = s.first - row_start;
     const Look look = frame_->at(s.first);
@@ -742,41 +681,14 @@ class SegmentPainter {
     if (key != pen_key_) {
       pen = new_pen(*frame_, pen_, unpack(key), next_style);
       if (erasable(look)) {
+        // A first blank erased instead of written takes the plain style.
         const std::size_t write_cost = frame_->sgr_size(pen_, pen) + frame_->glyph_size(kBlank);
         const std::size_t penalty = column + 1 >= kColumns ? 0 : kEraseMovePenalty;
-        if (frame_->sgr_size(pen_, unpack(key)) + count_size(1) + penalty < write_cost) {
-          failed_ = true;
-          return;
-        }
+        if (frame_->sgr_size(pen_, unpack(key)) + count_size(1) + penalty < write_cost)
+          pen = unpack(key);
       }
     }
-    const Approach approach = plan_reach(*frame_, cursor_, pen_key_, s.first, s.row, column, key);
-    if (approach.from_column < column) {
-      const int from = row_start + approach.from_column;
-      for (std::size_t j = i;
-           j-- > 0 && work_->segments[j].row == s.row && work_->segments[j].last >= from;) {
-        if (!drawn(j)) {
-          failed_ = true;
-          return;
-        }
-      }
-    }
-    size_ += approach.size;
-    bool pen_set = pen == pen_;
-    if (out_ != nullptr) {
-      EscapeBuffer move;
-      append_move(move, cursor_, s.row, approach.from_column);
-      move.append_to(*out_);
-      for (int c = approach.from_column; c < column; ++c) {
-        if (c == approach.split_column && !pen_set) {
-          append_pen(*out_, *frame_, pen_, pen);
-          pen_set = true;
-        }
-        append_glyph(look_glyph(frame_->at(row_start + c)));
-      }
-      if (!pen_set) append_pen(*out_, *frame_, pen_, pen);
-      append_glyphs(*out_, *frame_, s.first, s.last);
-    }
+    size_ += plan_reach(*frame_, cursor_, pen_key_, s.first, s.row, column, key).size;
     if (pen != pen_) {
       size_ += frame_->sgr_size(pen_, pen);
       pen_ = pen;
@@ -785,7 +697,7 @@ class SegmentPainter {
     size_ += work_->glyph_bytes[slot(s.last)];
     const int next = s.last - row_start + 1;
     cursor_ = CursorPlace{s.row, next >= kColumns ? -1 : next};
-    drawn_[i / 64] |= std::uint64_t{1} << (i % 64);
+    drawn_.add(i);
   }
 
   // What it would cost to start drawing `cell` from here: the move and the attribute change.
@@ -796,6 +708,7 @@ class SegmentPainter {
            frame_->sgr_size(pen_, pen);
   }
 
+  // What changing the pen to draw `style` costs from here, as approach_size counts it.
   [[nodiscard]] std::size_t pen_change_size(Style style) const {
     return pack(style) == pen_key_ ? 0
                                    : frame_->sgr_size(pen_, new_pen(*frame_, pen_, style, nullptr));
@@ -805,24 +718,15 @@ class SegmentPainter {
     return static_cast<std::size_t>(terminal::move_size(cursor_, row, column));
   }
 
-  void move_to(int row, int column) {
-    size_ += move_size(row, column);
-    if (out_ != nullptr) {
-      EscapeBuffer move;
-      append_move(move, cursor_, row, column);
-      move.append_to(*out_);
-    }
-    cursor_ = CursorPlace{row, column};
+  // Counts segments drawn in the current pen, priced elsewhere, that left the cursor at `end`.
+  void add_drawn(std::size_t size, CursorPlace end) {
+    size_ += size;
+    cursor_ = end;
   }
 
  private:
   [[nodiscard]] std::size_t index_of(const Segment& s) const {
     return static_cast<std::size_t>(&s - work_->segments.data());
-  }
-  [[nodiscard]] bool drawn(std::size_t i) const { return (drawn_[i / 64] >> (i % 64) & 1U) != 0; }
-  void append_glyph(std::uint8_t glyph) {
-    const Glyph& g = (*frame_->glyphs)[glyph];
-    out_->append(g.bytes.data(), g.size);
   }
 
   const Frame* frame_;
@@ -830,12 +734,10 @@ class SegmentPainter {
   Style pen_;
   std::uint32_t pen_key_;  // the style pen_ draws
   CursorPlace cursor_;
-  std::string* out_;
   std::size_t limit_ = SIZE_MAX;
   bool wins_ties_ = true;
-  bool failed_ = false;
   std::size_t size_ = 0;
-  std::array<std::uint64_t, kMaxSegments / 64> drawn_{};
+  CellSet drawn_;  // by segment index
 };
 
 // `pending` are the cells the terminal does not show as `target`, row-major.
@@ -998,119 +900,196 @@ std::size_t row_major_floor(const Work& work, Style start_pen, CursorPlace start
   return floor;
 }
 
+// Where drawing a segment leaves the cursor.
+CursorPlace after_segment(const Segment& s) {
+  const int next = s.last - s.row * kColumns + 1;
+  return CursorPlace{s.row, next >= kColumns ? -1 : next};
+}
+
+// A group's pass runs down the screen from its first segment, or up it a row at a time (each row
+// still left to right) from the first segment of its last row.
+struct PassStarts {
+  std::size_t top;     // index into the group's segments
+  std::size_t bottom;  // likewise
+};
+
+PassStarts pass_starts(const Work& work, std::span<const std::size_t> segs) {
+  std::size_t bottom = segs.size() - 1;
+  while (bottom > 0 && work.segments[segs[bottom - 1]].row == work.segments[segs.back()].row)
+    --bottom;
+  return PassStarts{0, bottom};
+}
+
+// Calls `draw` with each segment of a group's pass in turn, until it returns false.
+template <typename Draw>
+void for_each_in_pass(const Work& work, std::span<const std::size_t> segs, bool upward, Draw draw) {
+  if (!upward) {
+    for (const std::size_t i : segs) {
+      if (!draw(work.segments[i])) return;
+    }
+    return;
+  }
+  std::size_t end = segs.size();
+  while (end > 0) {
+    std::size_t begin = end - 1;
+    while (begin > 0 && work.segments[segs[begin - 1]].row == work.segments[segs[end - 1]].row)
+      --begin;
+    for (std::size_t i = begin; i < end; ++i) {
+      if (!draw(work.segments[segs[i]])) return;
+    }
+    end = begin;
+  }
+}
+
+// The style of the group after the k-th of `groups`, if any.
+const Style* next_group_style(const Work& work, std::span<const std::size_t> groups, std::size_t k,
+                              Style& storage) {
+  if (k + 1 >= groups.size()) return nullptr;
+  storage = work.group_style(groups[k + 1]);
+  return &storage;
+}
+
 // One pass per style, in the given order of groups; each pass runs down the screen or up it,
 // whichever end is nearer the cursor. Few changes of pen, more cursor moves.
 template <typename AnyPainter>
 void draw_by_groups(AnyPainter& painter, const Work& work, std::span<const std::size_t> groups) {
   for (std::size_t k = 0; k < groups.size(); ++k) {
     const std::span<const std::size_t> segs = work.group_segments(groups[k]);
-    const auto row_of_segment = [&](std::size_t i) { return work.segments[segs[i]].row; };
-    const Segment& top = work.segments[segs.front()];
-    // The bottom-up pass starts at the first segment of the last row.
-    std::size_t bottom_start = segs.size() - 1;
-    while (bottom_start > 0 &&
-           row_of_segment(bottom_start - 1) == row_of_segment(segs.size() - 1)) {
-      --bottom_start;
-    }
-    const Segment& bottom = work.segments[segs[bottom_start]];
-    const bool upward = painter.approach_size(bottom.first) < painter.approach_size(top.first);
+    const PassStarts starts = pass_starts(work, segs);
+    const bool upward = painter.approach_size(work.segments[segs[starts.bottom]].first) <
+                        painter.approach_size(work.segments[segs[starts.top]].first);
     Style after{};
-    const Style* next = nullptr;
-    if (k + 1 < groups.size()) {
-      after = work.group_style(groups[k + 1]);
-      next = &after;
-    }
-    if (upward) {
-      std::size_t end = segs.size();
-      while (end > 0) {
-        std::size_t begin = end - 1;
-        while (begin > 0 && row_of_segment(begin - 1) == row_of_segment(end - 1)) --begin;
-        for (std::size_t i = begin; i < end; ++i)
-          painter.draw_segment(work.segments[segs[i]], next);
-        if (painter.beaten()) return;
-        end = begin;
-      }
-    } else {
-      for (const std::size_t i : segs) {
-        painter.draw_segment(work.segments[i], next);
-        if (painter.beaten()) return;
-      }
-    }
+    const Style* next = next_group_style(work, groups, k, after);
+    for_each_in_pass(work, segs, upward, [&](const Segment& s) {
+      painter.draw_segment(s, next);
+      return true;
+    });
   }
 }
 
+// Prices the orders of groups as draw_by_groups would draw them with an Estimate. Within a pass
+// the pen stays, so what a pass costs after its first segment depends only on the group and the
+// direction: that is worked out once, when first needed, and an order of groups adds only the
+// way into each pass.
+class GroupPricing {
+ public:
+  GroupPricing(const Frame& frame, const Work& work) : frame_(&frame), work_(&work) {}
+
+  // Beaten once over `limit`, as Estimate::limit has it.
+  std::size_t price(std::span<const std::size_t> groups, Style start_pen, CursorPlace start_cursor,
+                    const CursorPlace* final_cursor, std::size_t limit, bool wins_ties) {
+    Estimate estimate(*frame_, *work_, start_pen, start_cursor);
+    estimate.limit(limit, wins_ties);
+    for (std::size_t k = 0; k < groups.size() && !estimate.beaten(); ++k) {
+      const std::span<const std::size_t> segs = work_->group_segments(groups[k]);
+      const PassStarts starts = pass_starts(*work_, segs);
+      const Segment& top = work_->segments[segs[starts.top]];
+      const Segment& bottom = work_->segments[segs[starts.bottom]];
+      const bool upward = estimate.approach_size(bottom.first) < estimate.approach_size(top.first);
+      Style after{};
+      estimate.draw_segment(upward ? bottom : top, next_group_style(*work_, groups, k, after));
+      const Rest& rest = rest_of_pass(groups[k], upward);
+      estimate.add_drawn(rest.size, rest.end);
+    }
+    return estimate.size() + (final_cursor != nullptr
+                                  ? estimate.move_size(final_cursor->row, final_cursor->column)
+                                  : 0);
+  }
+
+ private:
+  struct Rest {
+    bool known = false;
+    std::size_t size = 0;  // the moves and glyphs after the pass's first segment
+    CursorPlace end;       // where the pass leaves the cursor
+  };
+
+  const Rest& rest_of_pass(std::size_t group, bool upward) {
+    Rest& rest = rests_[group][upward ? 1 : 0];
+    if (rest.known) return rest;
+    const std::uint32_t key = work_->groups[group];
+    bool first = true;
+    for_each_in_pass(*work_, work_->group_segments(group), upward, [&](const Segment& s) {
+      if (!first) {
+        const int column = s.first - s.row * kColumns;
+        rest.size += plan_reach(*frame_, rest.end, key, s.first, s.row, column, key).size +
+                     work_->glyph_bytes[slot(s.last)];
+      }
+      first = false;
+      rest.end = after_segment(s);
+      return true;
+    });
+    rest.known = true;
+    return rest;
+  }
+
+  const Frame* frame_;
+  const Work* work_;
+  std::array<std::array<Rest, 2>, kMaxGroupsToPermute> rests_{};
+};
+
 // Always the segment that is cheapest to reach from where the last one ended (the first of
-// them where several are). Most segments are ruled out by a floor under their cost, without
-// pricing them in full. The segments drawn go to `drawn`, where given, in order; returns how
-// many.
-template <typename AnyPainter>
-std::size_t draw_nearest_first(AnyPainter& painter, const Work& work,
-                               std::array<std::size_t, kCells>* drawn = nullptr) {
-  std::size_t drawn_count = 0;
-  // The segments left, in order, each with the first of its cells that may still be pending.
-  std::array<std::size_t, kCells> left;
-  std::array<int, kCells> first;
+// them where several are), for frames of at most kMaxNearestSegments segments. Most segments
+// are ruled out by a floor under their cost, without pricing them in full. The order goes to
+// `order`.
+void order_nearest_first(Estimate& estimate, const Work& work,
+                         std::array<std::size_t, kCells>& order) {
+  // The segments left, in order: each one's index, place and group.
+  struct Left {
+    std::size_t segment;
+    std::size_t group;
+    int row;
+    int column;
+  };
+  std::array<Left, kMaxNearestSegments> left;
   std::size_t left_count = work.segment_count;
   for (std::size_t i = 0; i < left_count; ++i) {
-    left[i] = i;
-    first[i] = work.segments[i].first;
+    const Segment& s = work.segments[i];
+    left[i] = Left{i, s.group, s.row, s.first - s.row * kColumns};
   }
-  std::array<std::size_t, kCells> floors;
+  std::array<std::size_t, kMaxNearestSegments> floors;
   // The pen change per group, worked out once per choice.
-  std::array<std::size_t, kCells> change;
-  std::array<std::size_t, kCells> change_round;
+  std::array<std::size_t, kMaxNearestSegments> change;
+  std::array<std::size_t, kMaxNearestSegments> change_round;
   std::fill_n(change_round.begin(), work.group_count, std::size_t{0});
-  for (std::size_t round = 1; left_count > 0 && !painter.beaten(); ++round) {
-    // Segments drawn on the way are dropped; the least floor is priced first, so that the rest
-    // have a cost to beat.
-    std::size_t kept = 0;
+  for (std::size_t round = 1; left_count > 0; ++round) {
+    // The least floor is priced first, so that the rest have a cost to beat.
     std::size_t hint = 0;
     std::size_t hint_floor = SIZE_MAX;
-    const ApproachFloors approach_floors(painter.cursor());
+    const ApproachFloors approach_floors(estimate.cursor());
     for (std::size_t k = 0; k < left_count; ++k) {
-      const std::size_t i = left[k];
-      const Segment& s = work.segments[i];
-      int& f = first[i];
-      f = painter.first_pending(s, f);
-      if (f > s.last) continue;
-      if (change_round[s.group] != round) {
-        change_round[s.group] = round;
-        change[s.group] = painter.pen_change_size(work.group_style(s.group));
+      const Left& l = left[k];
+      if (change_round[l.group] != round) {
+        change_round[l.group] = round;
+        change[l.group] = estimate.pen_change_size(work.group_style(l.group));
       }
       // Reaching the cell costs no less than a move as if every cell before it could be
       // written through at a byte each.
-      const std::size_t floor = change[s.group] + static_cast<std::size_t>(approach_floors.at(
-                                                      s.row, f - s.row * kColumns));
-      floors[kept] = floor;
-      left[kept] = i;
+      const std::size_t floor =
+          change[l.group] + static_cast<std::size_t>(approach_floors.at(l.row, l.column));
+      floors[k] = floor;
       if (floor < hint_floor) {
         hint_floor = floor;
-        hint = kept;
+        hint = k;
       }
-      ++kept;
     }
-    left_count = kept;
-    if (left_count == 0) break;
     std::size_t best = hint;
-    std::size_t best_cost = painter.approach_size(first[left[hint]]);
+    std::size_t best_cost = estimate.approach_size(work.segments[left[hint].segment].first);
     for (std::size_t k = 0; k < left_count; ++k) {
       if (k == hint || floors[k] > best_cost || (floors[k] == best_cost && k > best)) continue;
-      const std::size_t cost = painter.approach_size(first[left[k]]);
+      const std::size_t cost = estimate.approach_size(work.segments[left[k].segment].first);
       if (cost < best_cost || (cost == best_cost && k < best)) {
         best_cost = cost;
         best = k;
       }
     }
-    const std::size_t chosen = left[best];
+    const std::size_t chosen = left[best].segment;
     std::copy(left.begin() + static_cast<std::ptrdiff_t>(best + 1),
               left.begin() + static_cast<std::ptrdiff_t>(left_count),
               left.begin() + static_cast<std::ptrdiff_t>(best));
     --left_count;
-    if (drawn != nullptr) (*drawn)[drawn_count] = chosen;
-    ++drawn_count;
-    painter.draw_segment(work.segments[chosen], nullptr);
+    order[work.segment_count - left_count - 1] = chosen;
+    estimate.draw_segment(work.segments[chosen], nullptr);
   }
-  return drawn_count;
 }
 
 // The cursor shape a BIOS shape stands for: a block when it covers more than half of the
@@ -1151,89 +1130,69 @@ struct Painted {
   CursorPlace cursor;
 };
 
-// Plans a frame with AnyPainter, and paints it to `out`, ending with the cursor at `final_cursor`
-// where given. Returns nothing, having written nothing, where a trial fails (only SegmentPainter
-// can fail: then the frame needs Painter).
-template <typename AnyPainter>
-std::optional<Painted> plan_and_paint(const Frame& frame, const Work& work, Style start_pen,
-                                      CursorPlace start_cursor, const CursorPlace* final_cursor,
-                                      std::string& out) {
-  const auto finish_size = [&](const AnyPainter& p) {
-    return p.size() +
-           (final_cursor != nullptr ? p.move_size(final_cursor->row, final_cursor->column) : 0);
+// Prices the orders of drawing a frame, then paints the cheapest to `out`, ending with the
+// cursor at `final_cursor` where given.
+Painted plan_and_paint(const Frame& frame, const Work& work, Style start_pen,
+                       CursorPlace start_cursor, const CursorPlace* final_cursor,
+                       std::string& out) {
+  const auto finish_size = [&](const Estimate& e) {
+    return e.size() +
+           (final_cursor != nullptr ? e.move_size(final_cursor->row, final_cursor->column) : 0);
   };
   const bool try_groups = work.group_count > 1 && work.group_count <= kMaxGroupsToPermute;
   const bool try_nearest = work.segment_count > 1 && work.segment_count <= kMaxNearestSegments;
-  // Nearest-first usually wins, so it is tried first, written out as it goes, and gives the
-  // others a cost to beat; another that beats it is painted again.
-  const std::size_t plan_start = out.size();
-  AnyPainter written(frame, work, start_pen, start_cursor, &out);
+  // Nearest-first usually wins, so it is priced first and gives the others a cost to beat.
   Choice best;
+  std::array<std::size_t, kCells> nearest_order;
   if (try_nearest) {
-    draw_nearest_first(written, work);
-    best = Choice{finish_size(written), kNearestRank, Plan::kNearestFirst, {}};
+    Estimate estimate(frame, work, start_pen, start_cursor);
+    order_nearest_first(estimate, work, nearest_order);
+    best = Choice{finish_size(estimate), kNearestRank, Plan::kNearestFirst, {}};
   } else {
-    draw_row_major(written, work);
-    best = Choice{finish_size(written), kRowMajorRank, Plan::kRowMajor, {}};
+    Estimate estimate(frame, work, start_pen, start_cursor);
+    draw_row_major(estimate, work);
+    best = Choice{finish_size(estimate), kRowMajorRank, Plan::kRowMajor, {}};
   }
-  const auto give_up = [&] {
-    out.resize(plan_start);
-    return std::nullopt;
-  };
-  if (written.failed()) return give_up();
-  const Plan written_plan = best.plan;
   if (try_groups) {
     std::array<std::size_t, kMaxGroupsToPermute> groups{};
     const auto used = groups.begin() + static_cast<std::ptrdiff_t>(work.group_count);
     std::iota(groups.begin(), used, std::size_t{0});
     std::size_t rank = kRowMajorRank + 1;
+    GroupPricing pricing(frame, work);
     do {
-      AnyPainter candidate(frame, work, start_pen, start_cursor, nullptr);
-      candidate.limit(best.size, rank < best.rank);
-      draw_by_groups(candidate, work, {groups.data(), work.group_count});
-      if (candidate.failed()) return give_up();
-      const std::size_t size = finish_size(candidate);
+      const std::size_t size =
+          pricing.price({groups.data(), work.group_count}, start_pen, start_cursor, final_cursor,
+                        best.size, rank < best.rank);
       if (best.beaten_by(size, rank)) best = Choice{size, rank, Plan::kByGroups, groups};
       ++rank;
     } while (std::next_permutation(groups.begin(), used));
   }
-  if (written_plan != Plan::kRowMajor &&
+  if (try_nearest &&
       row_major_floor(work, start_pen, start_cursor, frame.features->colour) <= best.size) {
-    AnyPainter candidate(frame, work, start_pen, start_cursor, nullptr);
+    Estimate candidate(frame, work, start_pen, start_cursor);
     candidate.limit(best.size, true);
     draw_row_major(candidate, work);
-    if (candidate.failed()) return give_up();
     const std::size_t size = finish_size(candidate);
     if (best.beaten_by(size, kRowMajorRank))
       best = Choice{size, kRowMajorRank, Plan::kRowMajor, {}};
   }
 
-  AnyPainter replayed(frame, work, start_pen, start_cursor, &out);
-  AnyPainter* painted = &written;
-  if (best.plan != written_plan) {
-    out.resize(plan_start);
-    painted = &replayed;
-    if (best.plan == Plan::kRowMajor) {
-      draw_row_major(replayed, work);
-    } else {
-      draw_by_groups(replayed, work, {best.groups.data(), work.group_count});
-    }
+  Painter painter(frame, work, start_pen, start_cursor, out);
+  switch (best.plan) {
+    case Plan::kRowMajor:
+      draw_row_major(painter, work);
+      break;
+    case Plan::kByGroups:
+      draw_by_groups(painter, work, {best.groups.data(), work.group_count});
+      break;
+    case Plan::kNearestFirst:
+      // In the order priced; cells drawn on the way to an earlier segment are skipped.
+      for (std::size_t k = 0; k < work.segment_count; ++k)
+        painter.draw_segment(work.segments[nearest_order[k]], nullptr);
+      break;
   }
-  if (final_cursor != nullptr) painted->move_to(final_cursor->row, final_cursor->column);
-  return Painted{painted->pen(), painted->cursor()};
-}
-
-// A frame whose segments are all plain, with SegmentPainter; nothing where it cannot be sure.
-std::optional<Painted> paint_plain_frame(const Frame& frame, const Work& work, Style start_pen,
-                                         CursorPlace start_cursor, const CursorPlace* final_cursor,
-                                         std::string& out) {
-  return plan_and_paint<SegmentPainter>(frame, work, start_pen, start_cursor, final_cursor, out);
-}
-
-// Any frame, with Painter, which always paints it.
-Painted paint_frame(const Frame& frame, const Work& work, Style start_pen, CursorPlace start_cursor,
-                    const CursorPlace* final_cursor, std::string& out) {
-  return *plan_and_paint<Painter>(frame, work, start_pen, start_cursor, final_cursor, out);
+  if (final_cursor != nullptr) painter.move_to(final_cursor->row, final_cursor->column);
+  return Painted{painter.pen(), painter.cursor()};
 }
 
 }  // namespace
@@ -1316,19 +1275,8 @@ void Presenter::present(const Picture& picture, std::string& out) {
   find_work(shown_, *frame.glyphs, features_.repeat_character, {pending.data(), pending_count},
             frame.pending, work);
   const CursorPlace final_cursor{picture.cursor_row, picture.cursor_column};
-  std::optional<Painted> painted;
-  const bool all_plain =
-      work.segment_count <= SegmentPainter::kMaxSegments &&
-      std::all_of(work.segments.begin(),
-                  work.segments.begin() + static_cast<std::ptrdiff_t>(work.segment_count),
-                  [](const Segment& s) { return s.plain; });
-  if (all_plain) {
-    painted = paint_plain_frame(frame, work, start_pen, start_cursor,
-                                cursor_on ? &final_cursor : nullptr, batch);
-  }
-  if (!painted)
-    painted = paint_frame(frame, work, start_pen, start_cursor, cursor_on ? &final_cursor : nullptr,
-                          batch);
+  const Painted painted = plan_and_paint(frame, work, start_pen, start_cursor,
+                                         cursor_on ? &final_cursor : nullptr, batch);
   if (cursor_on) {
     const int style = cursor_style_for(picture);
     if (features_.cursor_shape && style != cursor_style_) {
@@ -1350,9 +1298,9 @@ void Presenter::present(const Picture& picture, std::string& out) {
 
   shown_cells_ = picture.cells;
   shown_mode_ = picture.mode;
-  pen_ = pack(painted->pen);
-  cursor_row_ = painted->cursor.row;
-  cursor_column_ = painted->cursor.column;
+  pen_ = pack(painted.pen);
+  cursor_row_ = painted.cursor.row;
+  cursor_column_ = painted.cursor.column;
   cursor_visible_ = cursor_on ? 1 : 0;
   valid_ = true;
   unknown_on_failure.presenter = nullptr;
