@@ -1242,8 +1242,18 @@ void Presenter::present(const Picture& picture, std::string& out) {
       const std::uint16_t* now = &picture.cells[slot(row_start)];
       const std::uint16_t* was = &shown_cells_[slot(row_start)];
       if (std::memcmp(now, was, kRowBytes) == 0) continue;
-      for (int c = 0; c < kColumns; ++c) {
-        if (now[c] != was[c]) take(row_start + c, shown_[slot(row_start + c)]);
+      // Then four cells at a time.
+      constexpr int kCellsPerWord = sizeof(std::uint64_t) / sizeof(std::uint16_t);
+      static_assert(kColumns % kCellsPerWord == 0);
+      for (int c = 0; c < kColumns; c += kCellsPerWord) {
+        std::uint64_t now_word = 0;
+        std::uint64_t was_word = 0;
+        std::memcpy(&now_word, now + c, sizeof now_word);
+        std::memcpy(&was_word, was + c, sizeof was_word);
+        if (now_word == was_word) continue;
+        for (int k = c; k < c + kCellsPerWord; ++k) {
+          if (now[k] != was[k]) take(row_start + k, shown_[slot(row_start + k)]);
+        }
       }
     }
   } else {
