@@ -776,12 +776,13 @@ void find_work(const std::array<Look, kCells>& target, const Glyphs& glyphs, boo
     Segment& s = work.segments[i];
     s.plain = true;
     s.floor_bytes = 0;
+    const int row_start = s.row * kColumns;
+    const int row_end = row_start + kColumns;
     for (int cell = s.first; cell <= s.last; ++cell) {
       const Look look = target[slot(cell)];
-      const bool like_before = column_of(cell) > 0 && target[slot(cell - 1)] == look;
+      const bool like_before = cell > row_start && target[slot(cell - 1)] == look;
       if (cell == s.first) s.clean_start = !like_before;
-      for (int next = cell + 1; s.plain && column_of(next) != 0 && target[slot(next)] == look;
-           ++next) {
+      for (int next = cell + 1; s.plain && next < row_end && target[slot(next)] == look; ++next) {
         s.plain = !pending_set.has(next);
       }
       if (!erasable(look) && !(repeats && like_before))
