@@ -126,4 +126,33 @@ class ApproachFloors {
   const std::uint8_t* horizontal_ = nullptr;
 };
 
+// The relative part of ApproachFloors, for pricing many places from one cursor: where the
+// cursor's place is not known or not tabled, no relative move is counted (a floor as large as any
+// move, so that the absolute floor holds).
+class RelativeFloors {
+ public:
+  explicit RelativeFloors(CursorPlace from) {
+    if (from.row >= 0 && detail::tabled(from)) {
+      vertical_ = kVerticalSizes[detail::at(from.row)].data();
+      horizontal_ = kHorizontalFloors[detail::at(from.column + 1)].data();
+    } else {
+      vertical_ = kNoMoves.data();
+      horizontal_ = kNoMoves.data();
+    }
+  }
+  // `row` and `column` are on the screen.
+  [[nodiscard]] int at(int row, int column) const {
+    return vertical_[detail::at(row)] + horizontal_[detail::at(column)];
+  }
+
+ private:
+  static constexpr std::array<std::uint8_t, kColumns> kNoMoves = [] {
+    std::array<std::uint8_t, kColumns> sizes{};
+    sizes.fill(0x7F);
+    return sizes;
+  }();
+  const std::uint8_t* vertical_;
+  const std::uint8_t* horizontal_;
+};
+
 }  // namespace wendril::terminal

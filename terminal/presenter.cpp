@@ -974,7 +974,44 @@ void draw_by_groups(AnyPainter& painter, const Work& work, std::span<const std::
 // way into each pass.
 class GroupPricing {
  public:
-  GroupPricing(const Frame& frame, const Work& work) : frame_(&frame), work_(&work) {}
+  GroupPricing(const Frame& frame, const Work& work) : frame_(&frame), work_(&work) {
+    for (std::size_t i = 0; i < work.segment_count; ++i)
+      glyphs_ += work.glyph_bytes[slot(work.segments[i].last)];
+  }
+
+  // A floor under price(): every segment's glyphs, the least change of pen into each pass, and
+  // the moves into and inside the passes at their floors, in the directions with the lowest.
+  std::size_t floor(std::span<const std::size_t> groups, Style start_pen,
+                    CursorPlace start_cursor) {
+    const ColourDepth depth = frame_->features->colour;
+    std::size_t floor = glyphs_;
+    // The least moves so far, with the last pass run down and up.
+    std::array<std::size_t, 2> moves{};
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+      const std::size_t group = groups[k];
+      const Style style = work_->group_style(group);
+      if (k == 0) {
+        if (drawn_key(start_pen) != work_->groups[group])
+          floor += least_change(depth, canonical(start_pen), style);
+      } else {
+        floor += least_change(depth, work_->group_style(groups[k - 1]), style);
+      }
+      std::array<std::size_t, 2> next{SIZE_MAX, SIZE_MAX};
+      for (std::size_t d = 0; d < 2; ++d) {
+        const Pass& pass = pass_floor(group, d == 1);
+        for (std::size_t before = 0; before < 2; ++before) {
+          const CursorPlace from =
+              k == 0 ? start_cursor : pass_floor(groups[k - 1], before == 1).end;
+          const std::size_t entry =
+              static_cast<std::size_t>(ApproachFloors(from).at(pass.start_row, pass.start_column));
+          next[d] = std::min(next[d], (k == 0 ? 0 : moves[before]) + entry + pass.inner);
+          if (k == 0) break;
+        }
+      }
+      moves = next;
+    }
+    return floor + std::min(moves[0], moves[1]);
+  }
 
   // Beaten once over `limit`, as Estimate::limit has it.
   std::size_t price(std::span<const std::size_t> groups, Style start_pen, CursorPlace start_cursor,
@@ -1023,9 +1060,41 @@ class GroupPricing {
     return rest;
   }
 
+  // A pass at its floor: where it starts and ends, and the moves inside it, each at the floor
+  // of its approach.
+  struct Pass {
+    bool known = false;
+    int start_row = 0;
+    int start_column = 0;
+    CursorPlace end;
+    std::size_t inner = 0;
+  };
+
+  const Pass& pass_floor(std::size_t group, bool upward) {
+    Pass& pass = passes_[group][upward ? 1 : 0];
+    if (pass.known) return pass;
+    bool first = true;
+    for_each_in_pass(*work_, work_->group_segments(group), upward, [&](const Segment& s) {
+      const int column = s.first - s.row * kColumns;
+      if (first) {
+        pass.start_row = s.row;
+        pass.start_column = column;
+      } else {
+        pass.inner += static_cast<std::size_t>(ApproachFloors(pass.end).at(s.row, column));
+      }
+      first = false;
+      pass.end = after_segment(s);
+      return true;
+    });
+    pass.known = true;
+    return pass;
+  }
+
   const Frame* frame_;
   const Work* work_;
+  std::size_t glyphs_ = 0;
   std::array<std::array<Rest, 2>, kMaxGroupsToPermute> rests_{};
+  std::array<std::array<Pass, 2>, kMaxGroupsToPermute> passes_{};
 };
 
 // Always the segment that is cheapest to reach from where the last one ended (the first of
@@ -1040,12 +1109,14 @@ void order_nearest_first(Estimate& estimate, const Work& work,
     std::size_t group;
     int row;
     int column;
+    int absolute_floor;  // of an approach from anywhere, which the cursor does not change
   };
   std::array<Left, kMaxNearestSegments> left;
   std::size_t left_count = work.segment_count;
   for (std::size_t i = 0; i < left_count; ++i) {
     const Segment& s = work.segments[i];
-    left[i] = Left{i, s.group, s.row, s.first - s.row * kColumns};
+    const int column = s.first - s.row * kColumns;
+    left[i] = Left{i, s.group, s.row, column, ApproachFloors(CursorPlace{}).at(s.row, column)};
   }
   std::array<std::size_t, kMaxNearestSegments> floors;
   // The pen change per group, worked out once per choice.
@@ -1056,17 +1127,18 @@ void order_nearest_first(Estimate& estimate, const Work& work,
     // The least floor is priced first, so that the rest have a cost to beat.
     std::size_t hint = 0;
     std::size_t hint_floor = SIZE_MAX;
-    const ApproachFloors approach_floors(estimate.cursor());
+    // Reaching a cell costs no less than a move as if every cell before it could be written
+    // through at a byte each: absolute, or relative from where the cursor is.
+    const RelativeFloors relative(estimate.cursor());
     for (std::size_t k = 0; k < left_count; ++k) {
       const Left& l = left[k];
       if (change_round[l.group] != round) {
         change_round[l.group] = round;
         change[l.group] = estimate.pen_change_size(work.group_style(l.group));
       }
-      // Reaching the cell costs no less than a move as if every cell before it could be
-      // written through at a byte each.
       const std::size_t floor =
-          change[l.group] + static_cast<std::size_t>(approach_floors.at(l.row, l.column));
+          change[l.group] +
+          static_cast<std::size_t>(std::min(l.absolute_floor, relative.at(l.row, l.column)));
       floors[k] = floor;
       if (floor < hint_floor) {
         hint_floor = floor;
@@ -1161,10 +1233,12 @@ Painted plan_and_paint(const Frame& frame, const Work& work, Style start_pen,
     std::size_t rank = kRowMajorRank + 1;
     GroupPricing pricing(frame, work);
     do {
-      const std::size_t size =
-          pricing.price({groups.data(), work.group_count}, start_pen, start_cursor, final_cursor,
-                        best.size, rank < best.rank);
-      if (best.beaten_by(size, rank)) best = Choice{size, rank, Plan::kByGroups, groups};
+      const std::span<const std::size_t> order{groups.data(), work.group_count};
+      if (best.beaten_by(pricing.floor(order, start_pen, start_cursor), rank)) {
+        const std::size_t size = pricing.price(order, start_pen, start_cursor, final_cursor,
+                                               best.size, rank < best.rank);
+        if (best.beaten_by(size, rank)) best = Choice{size, rank, Plan::kByGroups, groups};
+      }
       ++rank;
     } while (std::next_permutation(groups.begin(), used));
   }
