@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <span>
@@ -671,24 +672,37 @@ class Estimate {
   [[nodiscard]] CursorPlace cursor() const { return cursor_; }
 
   void draw_segment(const Segment& s, const Style* next_style) {
-    const auto i = static_cast<int>(index_of(s));
-    if (drawn_.has(i)) return;
+    if (drawn_.has(static_cast<int>(index_of(s)))) return;
+    const std::uint32_t key = work_->groups[s.group];
+    const Style pen = key == pen_key_ ? pen_ : new_pen(*frame_, pen_, unpack(key), next_style);
+    take(s, pen, reach_size(s));
+  }
+
+  // The pen a segment of `style` is drawn in from here, where nothing follows it that is known.
+  [[nodiscard]] Style pen_for(Style style) const {
+    return pack(style) == pen_key_ ? pen_ : new_pen(*frame_, pen_, style, nullptr);
+  }
+  [[nodiscard]] std::size_t sgr_size(Style to) const { return frame_->sgr_size(pen_, to); }
+  // What taking the cursor to the first cell of `s` costs.
+  [[nodiscard]] std::size_t reach_size(const Segment& s) const {
+    return plan_reach(*frame_, cursor_, pen_key_, s.first, s.row, s.first - s.row * kColumns,
+                      work_->groups[s.group])
+        .size;
+  }
+
+  // Counts `s` drawn in `pen` (unless its first cell, a blank, is erased in its plain style),
+  // reached at `reach` bytes.
+  void take(const Segment& s, Style pen, std::size_t reach) {
     const int row_start = s.row * kColumns;
     const int column = s.first - row_start;
-    const Look look = frame_->at(s.first);
-    const std::uint32_t key = style_key(look);
-    Style pen = pen_;
-    if (key != pen_key_) {
-      pen = new_pen(*frame_, pen_, unpack(key), next_style);
-      if (erasable(look)) {
-        // A first blank erased instead of written takes the plain style.
-        const std::size_t write_cost = frame_->sgr_size(pen_, pen) + frame_->glyph_size(kBlank);
-        const std::size_t penalty = column + 1 >= kColumns ? 0 : kEraseMovePenalty;
-        if (frame_->sgr_size(pen_, unpack(key)) + count_size(1) + penalty < write_cost)
-          pen = unpack(key);
-      }
+    const std::uint32_t key = work_->groups[s.group];
+    if (key != pen_key_ && erasable(frame_->at(s.first))) {
+      const std::size_t write_cost = frame_->sgr_size(pen_, pen) + frame_->glyph_size(kBlank);
+      const std::size_t penalty = column + 1 >= kColumns ? 0 : kEraseMovePenalty;
+      if (frame_->sgr_size(pen_, unpack(key)) + count_size(1) + penalty < write_cost)
+        pen = unpack(key);
     }
-    size_ += plan_reach(*frame_, cursor_, pen_key_, s.first, s.row, column, key).size;
+    size_ += reach;
     if (pen != pen_) {
       size_ += frame_->sgr_size(pen_, pen);
       pen_ = pen;
@@ -697,7 +711,7 @@ class Estimate {
     size_ += work_->glyph_bytes[slot(s.last)];
     const int next = s.last - row_start + 1;
     cursor_ = CursorPlace{s.row, next >= kColumns ? -1 : next};
-    drawn_.add(i);
+    drawn_.add(static_cast<int>(index_of(s)));
   }
 
   // What it would cost to start drawing `cell` from here: the move and the attribute change.
@@ -972,6 +986,13 @@ void draw_by_groups(AnyPainter& painter, const Work& work, std::span<const std::
 // the pen stays, so what a pass costs after its first segment depends only on the group and the
 // direction: that is worked out once, when first needed, and an order of groups adds only the
 // way into each pass.
+template <std::size_t N>
+constexpr std::array<std::size_t, N> filled() {
+  std::array<std::size_t, N> unknown{};
+  unknown.fill(SIZE_MAX);
+  return unknown;
+}
+
 class GroupPricing {
  public:
   GroupPricing(const Frame& frame, const Work& work) : frame_(&frame), work_(&work) {
@@ -989,12 +1010,20 @@ class GroupPricing {
     std::array<std::size_t, 2> moves{};
     for (std::size_t k = 0; k < groups.size(); ++k) {
       const std::size_t group = groups[k];
-      const Style style = work_->group_style(group);
       if (k == 0) {
-        if (drawn_key(start_pen) != work_->groups[group])
-          floor += least_change(depth, canonical(start_pen), style);
+        if (drawn_key(start_pen) != work_->groups[group]) {
+          std::size_t& change = start_changes_[group];
+          if (change == SIZE_MAX)
+            change = least_change(depth, canonical(start_pen), work_->group_style(group));
+          floor += change;
+        }
       } else {
-        floor += least_change(depth, work_->group_style(groups[k - 1]), style);
+        std::size_t& change = changes_[groups[k - 1]][group];
+        if (change == SIZE_MAX) {
+          change =
+              least_change(depth, work_->group_style(groups[k - 1]), work_->group_style(group));
+        }
+        floor += change;
       }
       std::array<std::size_t, 2> next{SIZE_MAX, SIZE_MAX};
       for (std::size_t d = 0; d < 2; ++d) {
@@ -1095,6 +1124,14 @@ class GroupPricing {
   std::size_t glyphs_ = 0;
   std::array<std::array<Rest, 2>, kMaxGroupsToPermute> rests_{};
   std::array<std::array<Pass, 2>, kMaxGroupsToPermute> passes_{};
+  // The least changes of pen from the start and between groups, worked out when first needed.
+  static constexpr std::size_t kUnknown = SIZE_MAX;
+  std::array<std::size_t, kMaxGroupsToPermute> start_changes_ = filled<kMaxGroupsToPermute>();
+  std::array<std::array<std::size_t, kMaxGroupsToPermute>, kMaxGroupsToPermute> changes_ = [] {
+    std::array<std::array<std::size_t, kMaxGroupsToPermute>, kMaxGroupsToPermute> unknown{};
+    for (auto& row : unknown) row = filled<kMaxGroupsToPermute>();
+    return unknown;
+  }();
 };
 
 // Always the segment that is cheapest to reach from where the last one ended (the first of
@@ -1119,7 +1156,8 @@ void order_nearest_first(Estimate& estimate, const Work& work,
     left[i] = Left{i, s.group, s.row, column, ApproachFloors(CursorPlace{}).at(s.row, column)};
   }
   std::array<std::size_t, kMaxNearestSegments> floors;
-  // The pen change per group, worked out once per choice.
+  // The pen per group and the change to it, worked out once per choice.
+  std::array<Style, kMaxNearestSegments> pen;
   std::array<std::size_t, kMaxNearestSegments> change;
   std::array<std::size_t, kMaxNearestSegments> change_round;
   std::fill_n(change_round.begin(), work.group_count, std::size_t{0});
@@ -1134,7 +1172,8 @@ void order_nearest_first(Estimate& estimate, const Work& work,
       const Left& l = left[k];
       if (change_round[l.group] != round) {
         change_round[l.group] = round;
-        change[l.group] = estimate.pen_change_size(work.group_style(l.group));
+        pen[l.group] = estimate.pen_for(work.group_style(l.group));
+        change[l.group] = estimate.sgr_size(pen[l.group]);
       }
       const std::size_t floor =
           change[l.group] +
@@ -1146,22 +1185,26 @@ void order_nearest_first(Estimate& estimate, const Work& work,
       }
     }
     std::size_t best = hint;
-    std::size_t best_cost = estimate.approach_size(work.segments[left[hint].segment].first);
+    std::size_t best_reach = estimate.reach_size(work.segments[left[hint].segment]);
+    std::size_t best_cost = change[left[hint].group] + best_reach;
     for (std::size_t k = 0; k < left_count; ++k) {
       if (k == hint || floors[k] > best_cost || (floors[k] == best_cost && k > best)) continue;
-      const std::size_t cost = estimate.approach_size(work.segments[left[k].segment].first);
+      const std::size_t reach = estimate.reach_size(work.segments[left[k].segment]);
+      const std::size_t cost = change[left[k].group] + reach;
       if (cost < best_cost || (cost == best_cost && k < best)) {
         best_cost = cost;
+        best_reach = reach;
         best = k;
       }
     }
     const std::size_t chosen = left[best].segment;
+    const Style chosen_pen = pen[left[best].group];
     std::copy(left.begin() + static_cast<std::ptrdiff_t>(best + 1),
               left.begin() + static_cast<std::ptrdiff_t>(left_count),
               left.begin() + static_cast<std::ptrdiff_t>(best));
     --left_count;
     order[work.segment_count - left_count - 1] = chosen;
-    estimate.draw_segment(work.segments[chosen], nullptr);
+    estimate.take(work.segments[chosen], chosen_pen, best_reach);
   }
 }
 
@@ -1203,11 +1246,11 @@ struct Painted {
   CursorPlace cursor;
 };
 
-// Prices the orders of drawing a frame, then paints the cheapest to `out`, ending with the
-// cursor at `final_cursor` where given.
-Painted plan_and_paint(const Frame& frame, const Work& work, Style start_pen,
-                       CursorPlace start_cursor, const CursorPlace* final_cursor,
-                       std::string& out) {
+// Prices the orders of drawing a frame and returns the cheapest; a nearest-first order goes to
+// `nearest_order`.
+Choice choose_plan(const Frame& frame, const Work& work, Style start_pen, CursorPlace start_cursor,
+                   const CursorPlace* final_cursor,
+                   std::array<std::size_t, kCells>& nearest_order) {
   const auto finish_size = [&](const Estimate& e) {
     return e.size() +
            (final_cursor != nullptr ? e.move_size(final_cursor->row, final_cursor->column) : 0);
@@ -1216,7 +1259,6 @@ Painted plan_and_paint(const Frame& frame, const Work& work, Style start_pen,
   const bool try_nearest = work.segment_count > 1 && work.segment_count <= kMaxNearestSegments;
   // Nearest-first usually wins, so it is priced first and gives the others a cost to beat.
   Choice best;
-  std::array<std::size_t, kCells> nearest_order;
   if (try_nearest) {
     Estimate estimate(frame, work, start_pen, start_cursor);
     order_nearest_first(estimate, work, nearest_order);
@@ -1251,14 +1293,21 @@ Painted plan_and_paint(const Frame& frame, const Work& work, Style start_pen,
     if (best.beaten_by(size, kRowMajorRank))
       best = Choice{size, kRowMajorRank, Plan::kRowMajor, {}};
   }
+  return best;
+}
 
+// Paints a frame to `out` as `plan` orders it, ending with the cursor at `final_cursor` where
+// given.
+Painted paint_plan(const Frame& frame, const Work& work, Style start_pen, CursorPlace start_cursor,
+                   const CursorPlace* final_cursor, const Choice& plan,
+                   const std::array<std::size_t, kCells>& nearest_order, std::string& out) {
   Painter painter(frame, work, start_pen, start_cursor, out);
-  switch (best.plan) {
+  switch (plan.plan) {
     case Plan::kRowMajor:
       draw_row_major(painter, work);
       break;
     case Plan::kByGroups:
-      draw_by_groups(painter, work, {best.groups.data(), work.group_count});
+      draw_by_groups(painter, work, {plan.groups.data(), work.group_count});
       break;
     case Plan::kNearestFirst:
       // In the order priced; cells drawn on the way to an earlier segment are skipped.
@@ -1270,9 +1319,111 @@ Painted plan_and_paint(const Frame& frame, const Work& work, Style start_pen,
   return Painted{painter.pen(), painter.cursor()};
 }
 
+// The shape of a frame's changes, as far as the choice of a plan depends on it: every segment's
+// place relative to the first, its length, style and glyph bytes, what lies just left of it (a
+// lead-in), and the pens and cursor places at both ends, relative too. Two frames of one shape
+// differ only in where they are, so the same order of drawing serves both.
+struct Shape {
+  static constexpr std::size_t kMaxSegments = 32;
+  static constexpr std::size_t kMaxWords = 8 + kMaxGroupsToPermute + 3 * kMaxSegments;
+  std::size_t size = 0;
+  std::array<std::uint32_t, kMaxWords> words;
+
+  void add(std::uint32_t word) { words[size++] = word; }
+  friend bool operator==(const Shape& a, const Shape& b) {
+    return a.size == b.size &&
+           std::equal(a.words.begin(), a.words.begin() + static_cast<std::ptrdiff_t>(a.size),
+                      b.words.begin());
+  }
+};
+
+// A place relative to (row, column), or where it is not known, a word no place gives.
+std::uint32_t relative_place(CursorPlace place, int row, int column) {
+  constexpr std::uint32_t kUnknown = 0xFFFFFFFFU;
+  if (place.row < 0) return kUnknown;
+  const auto dr = static_cast<std::uint32_t>(place.row - row + kRows);
+  const auto dc =
+      place.column < 0 ? 0xFFFFU : static_cast<std::uint32_t>(place.column - column + kColumns);
+  return dr << 16U | dc;
+}
+
+// The shape of the frame, where it has one (few enough segments, and groups).
+std::optional<Shape> shape_of(const Frame& frame, const Work& work, Style start_pen,
+                              CursorPlace start_cursor, const CursorPlace* final_cursor) {
+  if (work.segment_count == 0 || work.segment_count > Shape::kMaxSegments ||
+      work.group_count > kMaxGroupsToPermute) {
+    return std::nullopt;
+  }
+  Shape shape;
+  const Segment& origin = work.segments[0];
+  const int row = origin.row;
+  const int column = origin.first - row * kColumns;
+  shape.add(static_cast<std::uint32_t>(work.segment_count));
+  shape.add(static_cast<std::uint32_t>(work.group_count));
+  for (std::size_t g = 0; g < work.group_count; ++g) shape.add(work.groups[g]);
+  shape.add(pack(start_pen));
+  shape.add(relative_place(start_cursor, row, column));
+  shape.add(final_cursor != nullptr ? relative_place(*final_cursor, row, column) : 0xFFFFFFFEU);
+  for (std::size_t i = 0; i < work.segment_count; ++i) {
+    const Segment& s = work.segments[i];
+    const int first_column = s.first - s.row * kColumns;
+    shape.add(static_cast<std::uint32_t>(s.row - row + kRows) << 24U |
+              static_cast<std::uint32_t>(first_column - column + kColumns) << 16U |
+              static_cast<std::uint32_t>(s.last - s.first) << 8U |
+              static_cast<std::uint32_t>(s.group));
+    shape.add(static_cast<std::uint32_t>(work.glyph_bytes[slot(s.last)]) << 16U |
+              static_cast<std::uint32_t>(s.floor_bytes) << 4U | (s.plain ? 1U : 0U) |
+              (s.clean_start ? 2U : 0U) | (s.written_end ? 4U : 0U) |
+              (erasable(frame.at(s.first)) ? 8U : 0U));
+    // The cells a lead-in may write through, folded into one word.
+    std::uint32_t lead_in = 2166136261U;
+    for (int c = first_column - 1; c >= std::max(0, first_column - kMaxWriteThrough); --c) {
+      const Look look = frame.at(s.first - first_column + c);
+      const auto bytes = static_cast<std::uint32_t>(frame.glyph_size(look_glyph(look)));
+      lead_in = (lead_in ^ (style_key(look) << 2U | bytes)) * 16777619U;
+    }
+    shape.add(lead_in);
+  }
+  return shape;
+}
+
 }  // namespace
 
-Presenter::Presenter(TerminalFeatures features) : features_(features) {}
+// The plans chosen for the last few shapes of frame.
+struct PlanMemory {
+  static constexpr std::size_t kEntries = 4;
+  struct Entry {
+    Shape shape;
+    Choice choice;
+    std::array<std::uint8_t, Shape::kMaxSegments> nearest_order;
+  };
+  std::array<Entry, kEntries> entries;
+  std::size_t count = 0;
+  std::size_t next = 0;  // the entry replaced next
+
+  [[nodiscard]] const Entry* find(const Shape& shape) const {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (entries[i].shape == shape) return &entries[i];
+    }
+    return nullptr;
+  }
+  void keep(const Shape& shape, const Choice& choice,
+            const std::array<std::size_t, kCells>& nearest_order, std::size_t segments) {
+    Entry& entry = entries[next];
+    next = (next + 1) % kEntries;
+    count = std::min(count + 1, kEntries);
+    entry.shape = shape;
+    entry.choice = choice;
+    for (std::size_t k = 0; k < segments; ++k)
+      entry.nearest_order[k] = static_cast<std::uint8_t>(nearest_order[k]);
+  }
+};
+
+Presenter::Presenter(TerminalFeatures features)
+    : features_(features), plans_(std::make_unique<PlanMemory>()) {}
+Presenter::~Presenter() = default;
+Presenter::Presenter(Presenter&&) noexcept = default;
+Presenter& Presenter::operator=(Presenter&&) noexcept = default;
 
 void Presenter::invalidate() {
   valid_ = false;
@@ -1360,8 +1511,22 @@ void Presenter::present(const Picture& picture, std::string& out) {
   find_work(shown_, *frame.glyphs, features_.repeat_character, {pending.data(), pending_count},
             frame.pending, work);
   const CursorPlace final_cursor{picture.cursor_row, picture.cursor_column};
-  const Painted painted = plan_and_paint(frame, work, start_pen, start_cursor,
-                                         cursor_on ? &final_cursor : nullptr, batch);
+  // A frame shaped like one shortly before is drawn in the order chosen for that one.
+  const CursorPlace* cursor_at_end = cursor_on ? &final_cursor : nullptr;
+  std::array<std::size_t, kCells> nearest_order;
+  const std::optional<Shape> frame_shape =
+      valid_ ? shape_of(frame, work, start_pen, start_cursor, cursor_at_end) : std::nullopt;
+  const PlanMemory::Entry* known = frame_shape ? plans_->find(*frame_shape) : nullptr;
+  Choice plan;
+  if (known != nullptr) {
+    plan = known->choice;
+    for (std::size_t k = 0; k < work.segment_count; ++k) nearest_order[k] = known->nearest_order[k];
+  } else {
+    plan = choose_plan(frame, work, start_pen, start_cursor, cursor_at_end, nearest_order);
+    if (frame_shape) plans_->keep(*frame_shape, plan, nearest_order, work.segment_count);
+  }
+  const Painted painted =
+      paint_plan(frame, work, start_pen, start_cursor, cursor_at_end, plan, nearest_order, batch);
   if (cursor_on) {
     const int style = cursor_style_for(picture);
     if (features_.cursor_shape && style != cursor_style_) {

@@ -2,6 +2,7 @@
 // video mode, the optional levers (REP, erase) and the synchronized-update brackets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <ostream>
 #include <random>
@@ -262,6 +263,76 @@ TEST(Levers, SynchronizedUpdateBracketsEveryBatchOnlyWhenOffered) {
       EXPECT_EQ(ends, 1);
       EXPECT_EQ(out.rfind("\x1b[?2026h", 0), 0U) << "the bracket opens the batch";
       EXPECT_EQ(out.substr(out.size() - 8), "\x1b[?2026l") << "and closes it";
+    }
+  }
+}
+
+// Frames that change the same cells in the same way, shifted, are drawn in the order of drawing
+// chosen for the first of them. A box walked into every edge and corner of the screen, through
+// text of several colours, must still show exactly on every terminal and with every lever.
+TEST(RepeatedShapes, ABoxWalkedIntoEveryEdgeShowsExactly) {
+  struct Levers {
+    const char* name;
+    ColourDepth depth;
+    std::uint8_t mode;
+    bool repeat;
+  };
+  constexpr std::array<Levers, 4> kLevers = {{
+      {"ansi16", ColourDepth::kAnsi16, kModeColour, false},
+      {"ansi16+rep", ColourDepth::kAnsi16, kModeColour, true},
+      {"truecolour+rep", ColourDepth::kTrueColour, kModeColour, true},
+      {"mono+rep", ColourDepth::kAnsi16, kModeMonochrome, true},
+  }};
+  constexpr int kBoxRows = 5;
+  constexpr int kBoxColumns = 12;
+  const auto with_box = [](Picture p, int row, int column, bool cursor) {
+    for (int r = 0; r < kBoxRows; ++r) {
+      const bool edge_row = r == 0 || r == kBoxRows - 1;
+      for (int c = 0; c < kBoxColumns; ++c) {
+        const bool edge_column = c == 0 || c == kBoxColumns - 1;
+        const auto ch = static_cast<std::uint8_t>(edge_row      ? 0xCD
+                                                  : edge_column ? 0xBA
+                                                                : "Box text!!"[c - 1]);
+        put(p, row + r, column + c, static_cast<std::uint16_t>(0x7000 | ch));
+      }
+    }
+    p.cursor_row = static_cast<std::uint8_t>(row + 1);
+    p.cursor_column = static_cast<std::uint8_t>(column + 1);
+    if (!cursor) p.cursor_start = terminal::kCursorHiddenBit | 6;
+    return p;
+  };
+  struct Leg {
+    int rows;
+    int columns;
+    int steps;
+  };
+  // From the middle: left to the edge, up to the top, right to the edge, down to the bottom,
+  // and back into the middle.
+  constexpr std::array<Leg, 6> kLegs = {{
+      {0, -1, 30},
+      {-1, 0, 10},
+      {0, 1, 68},
+      {1, 0, 20},
+      {0, -1, 40},
+      {-1, 0, 12},
+  }};
+  for (const Levers& levers : kLevers) {
+    SCOPED_TRACE(levers.name);
+    TerminalFeatures f;
+    f.colour = levers.depth;
+    f.repeat_character = levers.repeat;
+    PresentedTerminal t(f, {{25, 80}, {25, 100}});
+    const Picture base = busy_picture(levers.mode);
+    int row = 10;
+    int column = 30;
+    for (std::size_t leg = 0; leg < kLegs.size(); ++leg) {
+      for (int step = 0; step < kLegs[leg].steps; ++step) {
+        row = std::clamp(row + kLegs[leg].rows, 0, terminal::kRows - kBoxRows);
+        column = std::clamp(column + kLegs[leg].columns, 0, terminal::kColumns - kBoxColumns);
+        const Picture p = with_box(base, row, column, leg % 2 == 1);
+        t.show(p);
+        ASSERT_EQ(t.differences(p), "") << "leg " << leg << " step " << step;
+      }
     }
   }
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "wendril/terminal/picture.h"
@@ -27,6 +28,9 @@ struct TerminalFeatures {
 class Presenter {
  public:
   explicit Presenter(TerminalFeatures features);
+  ~Presenter();
+  Presenter(Presenter&&) noexcept;
+  Presenter& operator=(Presenter&&) noexcept;
 
   // Appends to `out` the bytes that turn what the terminal shows into `picture`: nothing when it
   // shows it already, otherwise one batch (in synchronized-update brackets where the terminal
@@ -55,6 +59,7 @@ class Presenter {
   int cursor_column_ = -1;   // -1 unknown, also after writing the last column
   int cursor_visible_ = -1;  // -1 unknown, 0 hidden, 1 shown
   int cursor_style_ = -1;    // DECSCUSR value last sent; -1 unknown
+  std::unique_ptr<struct PlanMemory> plans_;  // the orders of drawing chosen for recent frames
 };
 
 }  // namespace wendril::terminal
