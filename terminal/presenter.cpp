@@ -97,6 +97,10 @@ class CellSet {
   void add(int cell) { words_[word(cell)] |= std::uint64_t{1} << bit(cell); }
   // Whether every cell from `first` up to `end` is in the set.
   [[nodiscard]] bool has_all(int first, int end) const {
+    if (first < end && word(first) == word(end - 1)) {
+      const std::uint64_t mask = bits(first, end - first);
+      return (words_[word(first)] & mask) == mask;
+    }
     while (first < end) {
       const int count = in_word(first, end);
       const std::uint64_t mask = bits(first, count);
@@ -106,6 +110,10 @@ class CellSet {
     return true;
   }
   void remove(int first, int end) {
+    if (first < end && word(first) == word(end - 1)) {
+      words_[word(first)] &= ~bits(first, end - first);
+      return;
+    }
     while (first < end) {
       const int count = in_word(first, end);
       words_[word(first)] &= ~bits(first, count);
@@ -294,6 +302,11 @@ Approach work_out_reach(const Frame& frame, CursorPlace cursor, std::uint32_t cu
   const RowMoves moves(cursor, row);
   const auto move = static_cast<std::size_t>(moves.to(column));
   best = Approach{column, column, move, move};
+  // Where no lead-in, even at a byte a cell, could beat the move, none is looked at.
+  if (static_cast<std::size_t>(ApproachFloors(cursor).at(row, column)) >= move) {
+    frame.approaches->keep(key, best);
+    return best;
+  }
   const int row_start = cell - column;
   const int reach_limit = std::max(0, column - kMaxWriteThrough);
   int split = column;
@@ -1319,10 +1332,11 @@ Painted paint_plan(const Frame& frame, const Work& work, Style start_pen, Cursor
   return Painted{painter.pen(), painter.cursor()};
 }
 
-// The shape of a frame's changes, as far as the choice of a plan depends on it: every segment's
-// place relative to the first, its length, style and glyph bytes, what lies just left of it (a
-// lead-in), and the pens and cursor places at both ends, relative too. Two frames of one shape
-// differ only in where they are, so the same order of drawing serves both.
+// The shape of a frame's changes, as far as the prices of its plans depend on it: every
+// segment's place relative to the first, its length, style and glyph bytes and whether it starts
+// with a blank, what lies just left of it (a lead-in), and the pens and cursor places at both
+// ends, relative too. (Floors only rule plans out sooner: what only they read is left out.) Two
+// frames of one shape differ only in where they are, so the same order of drawing serves both.
 struct Shape {
   static constexpr std::size_t kMaxSegments = 32;
   static constexpr std::size_t kMaxWords = 8 + kMaxGroupsToPermute + 3 * kMaxSegments;
@@ -1371,10 +1385,8 @@ std::optional<Shape> shape_of(const Frame& frame, const Work& work, Style start_
               static_cast<std::uint32_t>(first_column - column + kColumns) << 16U |
               static_cast<std::uint32_t>(s.last - s.first) << 8U |
               static_cast<std::uint32_t>(s.group));
-    shape.add(static_cast<std::uint32_t>(work.glyph_bytes[slot(s.last)]) << 16U |
-              static_cast<std::uint32_t>(s.floor_bytes) << 4U | (s.plain ? 1U : 0U) |
-              (s.clean_start ? 2U : 0U) | (s.written_end ? 4U : 0U) |
-              (erasable(frame.at(s.first)) ? 8U : 0U));
+    shape.add(static_cast<std::uint32_t>(work.glyph_bytes[slot(s.last)]) << 1U |
+              (erasable(frame.at(s.first)) ? 1U : 0U));
     // The cells a lead-in may write through, folded into one word.
     std::uint32_t lead_in = 2166136261U;
     for (int c = first_column - 1; c >= std::max(0, first_column - kMaxWriteThrough); --c) {
