@@ -117,7 +117,7 @@ void append_pen(std::string& out, const Frame& frame, Style from, Style pen) {
   sgr.append_to(out);
 }
 
-void find_work(const std::array<Look, kCells>& target, const Glyphs& glyphs, bool repeats,
+void find_work(const std::array<Look, kCells>& target, const Glyphs& glyphs,
                std::span<const int> pending, const CellSet& pending_set, Work& work) {
   work.segment_count = 0;
   work.group_count = 0;
@@ -126,10 +126,10 @@ void find_work(const std::array<Look, kCells>& target, const Glyphs& glyphs, boo
     const Look look = target[slot(cell)];
     const std::uint32_t style = style_key(look);
     const std::size_t bytes = glyphs[look_glyph(look)].size;
+    const int row = row_of(cell);
     if (work.segment_count > 0) {
       Segment& last = work.segments[work.segment_count - 1];
-      if (last.last + 1 == cell && row_of(last.last) == row_of(cell) &&
-          work.groups[last.group] == style) {
+      if (last.last + 1 == cell && last.row == row && work.groups[last.group] == style) {
         last.last = cell;
         work.glyph_bytes[slot(cell)] = work.glyph_bytes[slot(cell - 1)] + bytes;
         continue;
@@ -144,27 +144,19 @@ void find_work(const std::array<Look, kCells>& target, const Glyphs& glyphs, boo
       if (group == work.group_count) work.groups[work.group_count++] = style;
     }
     last_group = group;
-    work.segments[work.segment_count++] =
-        Segment{cell, cell, row_of(cell), group, false, false, false, 0};
+    work.segments[work.segment_count++] = Segment{cell, cell, row, group, false, false, false, 0};
     work.glyph_bytes[slot(cell)] = bytes;
   }
   for (std::size_t i = 0; i < work.segment_count; ++i) {
     Segment& s = work.segments[i];
     s.plain = true;
-    s.floor_bytes = 0;
-    const int row_start = s.row * kColumns;
-    const int row_end = row_start + kColumns;
-    for (int cell = s.first; cell <= s.last; ++cell) {
+    const int row_end = (s.row + 1) * kColumns;
+    for (int cell = s.first; cell <= s.last && s.plain; ++cell) {
       const Look look = target[slot(cell)];
-      const bool like_before = cell > row_start && target[slot(cell - 1)] == look;
-      if (cell == s.first) s.clean_start = !like_before;
       for (int next = cell + 1; s.plain && next < row_end && target[slot(next)] == look; ++next) {
         s.plain = !pending_set.has(next);
       }
-      if (!erasable(look) && !(repeats && like_before))
-        s.floor_bytes += glyphs[look_glyph(look)].size;
     }
-    s.written_end = s.last > s.first || !erasable(target[slot(s.first)]);
   }
   if (work.segment_count > 0) {
     work.next_other[work.segment_count - 1] = work.segment_count;
@@ -184,6 +176,23 @@ void find_work(const std::array<Look, kCells>& target, const Glyphs& glyphs, boo
   std::copy_n(work.group_begin.begin(), work.group_count, placed.begin());
   for (std::size_t i = 0; i < work.segment_count; ++i) {
     work.by_group[placed[work.segments[i].group]++] = i;
+  }
+}
+
+void find_floors(const Frame& frame, Work& work) {
+  const bool repeats = frame.features->repeat_character;
+  for (std::size_t i = 0; i < work.segment_count; ++i) {
+    Segment& s = work.segments[i];
+    s.floor_bytes = 0;
+    const int row_start = s.row * kColumns;
+    for (int cell = s.first; cell <= s.last; ++cell) {
+      const Look look = frame.at(cell);
+      const bool like_before = cell > row_start && frame.at(cell - 1) == look;
+      if (cell == s.first) s.clean_start = !like_before;
+      if (!erasable(look) && !(repeats && like_before))
+        s.floor_bytes += frame.glyph_size(look_glyph(look));
+    }
+    s.written_end = s.last > s.first || !erasable(frame.at(s.first));
   }
 }
 

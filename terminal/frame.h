@@ -225,6 +225,28 @@ inline Approach plan_reach(const Frame& frame, CursorPlace cursor, std::uint32_t
   return work_out_reach(frame, cursor, current_key, cell, row, column, pen_key, key);
 }
 
+// The approaches a painter took, in order, each as how far left of its cell the cursor moved and
+// where the pen changed: kept with a plan, they are taken again for a frame of the same shape.
+// A painter checks each one taken again against the cells it writes through, so one that does
+// not fit is worked out afresh instead.
+struct ApproachLog {
+  static constexpr std::size_t kMaxApproaches = 64;
+  std::size_t count = 0;
+  bool overflowed = false;
+  std::array<std::uint8_t, kMaxApproaches> lead;   // column - from_column
+  std::array<std::uint8_t, kMaxApproaches> split;  // column - split_column
+
+  void add(const Approach& approach, int column) {
+    if (count == kMaxApproaches) {
+      overflowed = true;
+      return;
+    }
+    lead[count] = static_cast<std::uint8_t>(column - approach.from_column);
+    split[count] = static_cast<std::uint8_t>(column - approach.split_column);
+    ++count;
+  }
+};
+
 // Writes the glyphs of the cells from `first` to `last`, in one append.
 void append_glyphs(std::string& out, const Frame& frame, int first, int last);
 
@@ -241,6 +263,7 @@ struct Segment {
   // equal cells is drawn, each cell is drawn alone, and once the pen draws the segment, by writing
   // its glyph (a lone blank costs less written than erased).
   bool plain;
+  // The rest is filled in by find_floors.
   // The cell before the first looks different, so no run of equal cells from the left reaches
   // into the segment.
   bool clean_start;
@@ -276,7 +299,11 @@ struct Work {
 // `pending` are the cells the terminal does not show as `target`, row-major.
 // Cuts `pending`, the cells the terminal does not show as `target` (row-major), into segments and
 // groups them by style.
-void find_work(const std::array<Look, kCells>& target, const Glyphs& glyphs, bool repeats,
+void find_work(const std::array<Look, kCells>& target, const Glyphs& glyphs,
                std::span<const int> pending, const CellSet& pending_set, Work& work);
+
+// Fills in what floors under the row-major order read of each segment (clean_start,
+// written_end, floor_bytes): only a search for an order needs them.
+void find_floors(const Frame& frame, Work& work);
 
 }  // namespace wendril::terminal::drawing

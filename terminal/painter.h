@@ -17,14 +17,19 @@ class Painter {
  public:
   // Drawing is never given up, unlike an Estimate's pricing.
   [[nodiscard]] static constexpr bool beaten() { return false; }
-  Painter(const Frame& frame, const Work& work, Style pen, CursorPlace cursor, std::string& out)
+  // The approaches taken go to `record` where given; those in `replay` are taken again, in
+  // order, where they fit.
+  Painter(const Frame& frame, const Work& work, Style pen, CursorPlace cursor, std::string& out,
+          const ApproachLog* replay = nullptr, ApproachLog* record = nullptr)
       : frame_(&frame),
         work_(&work),
         todo_(frame.pending),
         pen_(pen),
         pen_key_(drawn_key(pen)),
         cursor_(cursor),
-        out_(&out) {}
+        out_(&out),
+        replay_(replay != nullptr && !replay->overflowed ? replay : nullptr),
+        record_(record) {}
 
   [[nodiscard]] bool pending(int cell) const { return todo_.has(cell); }
   [[nodiscard]] Style pen() const { return pen_; }
@@ -252,7 +257,9 @@ class Painter {
   // them.
   void reach(int cell, int row, int column, Style pen, std::uint32_t key) {
     if (cursor_.row == row && cursor_.column == column) return;
-    const Approach approach = plan_reach(cell, row, column, key);
+    Approach approach{};
+    if (!take_again(cell, column, key, approach)) approach = plan_reach(cell, row, column, key);
+    if (record_ != nullptr) record_->add(approach, column);
     EscapeBuffer move;
     append_move(move, cursor_, row, approach.from_column);
     move.append_to(*out_);
@@ -265,6 +272,23 @@ class Painter {
       todo_.remove(row_start + approach.from_column, cell);
     }
     cursor_ = CursorPlace{row, column};
+  }
+
+  // The next approach of the replayed log, where it fits: its cells written through are on the
+  // screen, those before the pen changes drawn by the current pen and the rest by the cell's.
+  bool take_again(int cell, int column, std::uint32_t key, Approach& approach) {
+    if (replay_ == nullptr || replayed_ == replay_->count) return false;
+    const int from = column - replay_->lead[replayed_];
+    const int split = column - replay_->split[replayed_];
+    ++replayed_;
+    if (from < 0 || split < from || split > column) return false;
+    const int row_start = cell - column;
+    for (int c = from; c < column; ++c) {
+      const std::uint32_t drawn_by = c < split ? pen_key_ : key;
+      if (style_key(target(row_start + c)) != drawn_by) return false;
+    }
+    approach = Approach{from, split, 0, 0};
+    return true;
   }
 
   [[nodiscard]] Approach plan_reach(int cell, int row, int column, std::uint32_t pen_key) const {
@@ -280,6 +304,9 @@ class Painter {
   std::uint32_t pen_key_;  // the style pen_ draws
   CursorPlace cursor_;
   std::string* out_;
+  const ApproachLog* replay_;
+  std::size_t replayed_ = 0;
+  ApproachLog* record_;
 };
 
 }  // namespace wendril::terminal::drawing

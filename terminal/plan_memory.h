@@ -46,6 +46,7 @@ struct PlanMemory {
     drawing::Shape shape;
     drawing::Choice choice;
     std::array<std::uint8_t, drawing::Shape::kMaxSegments> nearest_order;
+    drawing::ApproachLog approaches;  // as the plan was painted
   };
   std::array<Entry, kEntries> entries;
   std::size_t count = 0;
@@ -57,8 +58,9 @@ struct PlanMemory {
     }
     return nullptr;
   }
-  void keep(const drawing::Shape& shape, const drawing::Choice& choice,
-            const std::array<std::size_t, kCells>& nearest_order, std::size_t segments) {
+  // The entry, its approaches still to be logged.
+  Entry& keep(const drawing::Shape& shape, const drawing::Choice& choice,
+              const std::array<std::size_t, kCells>& nearest_order, std::size_t segments) {
     Entry& entry = entries[next];
     next = (next + 1) % kEntries;
     count = std::min(count + 1, kEntries);
@@ -66,6 +68,8 @@ struct PlanMemory {
     entry.choice = choice;
     for (std::size_t k = 0; k < segments; ++k)
       entry.nearest_order[k] = static_cast<std::uint8_t>(nearest_order[k]);
+    entry.approaches = drawing::ApproachLog{};
+    return entry;
   }
 };
 

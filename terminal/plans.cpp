@@ -550,8 +550,9 @@ Choice choose_plan(const Frame& frame, const Work& work, Style start_pen, Cursor
 
 Painted paint_plan(const Frame& frame, const Work& work, Style start_pen, CursorPlace start_cursor,
                    const CursorPlace* final_cursor, const Choice& plan,
-                   const std::array<std::size_t, kCells>& nearest_order, std::string& out) {
-  Painter painter(frame, work, start_pen, start_cursor, out);
+                   const std::array<std::size_t, kCells>& nearest_order, std::string& out,
+                   const ApproachLog* replay, ApproachLog* record) {
+  Painter painter(frame, work, start_pen, start_cursor, out, replay, record);
   switch (plan.plan) {
     case Plan::kRowMajor:
       draw_row_major(painter, work);

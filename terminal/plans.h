@@ -41,9 +41,10 @@ Choice choose_plan(const Frame& frame, const Work& work, Style start_pen, Cursor
                    const CursorPlace* final_cursor, std::array<std::size_t, kCells>& nearest_order);
 
 // Paints a frame to `out` as `plan` orders it, ending with the cursor at `final_cursor` where
-// given.
+// given; the approaches are taken from `replay` where they fit, and logged to `record`.
 Painted paint_plan(const Frame& frame, const Work& work, Style start_pen, CursorPlace start_cursor,
                    const CursorPlace* final_cursor, const Choice& plan,
-                   const std::array<std::size_t, kCells>& nearest_order, std::string& out);
+                   const std::array<std::size_t, kCells>& nearest_order, std::string& out,
+                   const ApproachLog* replay = nullptr, ApproachLog* record = nullptr);
 
 }  // namespace wendril::terminal::drawing

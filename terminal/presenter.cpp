@@ -138,8 +138,7 @@ void Presenter::present(const Picture& picture, std::string& out) {
   if (!cursor_on && cursor_visible_ != 0) batch.append(kHideCursor);
 
   Work work;
-  find_work(shown_, *frame.glyphs, features_.repeat_character, {pending.data(), pending_count},
-            frame.pending, work);
+  find_work(shown_, *frame.glyphs, {pending.data(), pending_count}, frame.pending, work);
   const CursorPlace final_cursor{picture.cursor_row, picture.cursor_column};
   // A frame shaped like one shortly before is drawn in the order chosen for that one.
   const CursorPlace* cursor_at_end = cursor_on ? &final_cursor : nullptr;
@@ -148,15 +147,19 @@ void Presenter::present(const Picture& picture, std::string& out) {
       valid_ ? shape_of(frame, work, start_pen, start_cursor, cursor_at_end) : std::nullopt;
   const PlanMemory::Entry* known = frame_shape ? plans_->find(*frame_shape) : nullptr;
   Choice plan;
+  PlanMemory::Entry* kept = nullptr;
   if (known != nullptr) {
     plan = known->choice;
     for (std::size_t k = 0; k < work.segment_count; ++k) nearest_order[k] = known->nearest_order[k];
   } else {
+    find_floors(frame, work);
     plan = choose_plan(frame, work, start_pen, start_cursor, cursor_at_end, nearest_order);
-    if (frame_shape) plans_->keep(*frame_shape, plan, nearest_order, work.segment_count);
+    if (frame_shape) kept = &plans_->keep(*frame_shape, plan, nearest_order, work.segment_count);
   }
   const Painted painted =
-      paint_plan(frame, work, start_pen, start_cursor, cursor_at_end, plan, nearest_order, batch);
+      paint_plan(frame, work, start_pen, start_cursor, cursor_at_end, plan, nearest_order, batch,
+                 known != nullptr ? &known->approaches : nullptr,
+                 kept != nullptr ? &kept->approaches : nullptr);
   if (cursor_on) {
     const int style = cursor_style_for(picture);
     if (features_.cursor_shape && style != cursor_style_) {
