@@ -106,8 +106,8 @@ class CellSet {
   std::array<std::uint64_t, (kCells + kBits - 1) / kBits> words_{};
 };
 
-// The pens chosen for a style between two others, remembered for one frame: its plans make the
-// same few choices over and over.
+// The pens chosen for a style between two others: the plans make the same few choices over and
+// over, and a choice depends on nothing else, so it holds for every frame.
 class PenChoices {
  public:
   PenChoices() { keys_.fill(kEmpty); }
@@ -139,8 +139,8 @@ class PenChoices {
 };
 
 // How a cell is best reached, remembered for one frame: the plans go from the same places to the
-// same cells, and how that is done depends only on where the cursor is and on which styles the
-// pen before and the pen after draw.
+// same cells, and how that is done depends only on where the cursor is, on which styles the pen
+// before and the pen after draw, and on the cells of the frame left of it.
 class Approaches {
  public:
   struct Approach {
@@ -152,14 +152,23 @@ class Approaches {
 
   Approaches() { keys_.fill(kEmpty); }
 
+  // Forgets the approaches of the frame before: they are kept with the frame they were found
+  // in, so that nothing need be cleared but once every kFrames frames.
+  void begin_frame() {
+    if (++frame_ == kFrames) {
+      keys_.fill(kEmpty);
+      frame_ = 1;
+    }
+  }
+
   // `cursor` is on the screen or unknown (row or column -1).
-  [[nodiscard]] static std::uint64_t key(CursorPlace cursor, int cell, std::uint32_t current_key,
-                                         std::uint32_t pen_key) {
+  [[nodiscard]] std::uint64_t key(CursorPlace cursor, int cell, std::uint32_t current_key,
+                                  std::uint32_t pen_key) const {
     const auto place =
         static_cast<std::uint64_t>((cursor.row + 1) * (kColumns + 1) + cursor.column + 1);
     return place | static_cast<std::uint64_t>(cell) << 12U |
            static_cast<std::uint64_t>(current_key) << 23U |
-           static_cast<std::uint64_t>(pen_key) << 37U;
+           static_cast<std::uint64_t>(pen_key) << 37U | frame_ << 51U;
   }
   [[nodiscard]] bool find(std::uint64_t key, Approach& approach) const {
     const std::size_t s = slot_of(key);
@@ -179,8 +188,10 @@ class Approaches {
   static std::size_t slot_of(std::uint64_t key) {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64U - kSlotBits));
   }
+  static constexpr std::uint64_t kFrames = std::uint64_t{1} << 13U;  // in the key's top bits
   std::array<std::uint64_t, std::size_t{1} << kSlotBits> keys_;
   std::array<Approach, std::size_t{1} << kSlotBits> approaches_;
+  std::uint64_t frame_ = 0;
 };
 
 // What every plan of one frame shares: what the terminal must show, and which cells it does not
@@ -219,7 +230,7 @@ inline Approach plan_reach(const Frame& frame, CursorPlace cursor, std::uint32_t
                            int cell, int row, int column, std::uint32_t pen_key) {
   if (cursor.row == row && cursor.column == column) return Approach{column, column, 0, 0};
   // The presenter's cursor is always on the screen or unknown, which the key packs.
-  const std::uint64_t key = Approaches::key(cursor, cell, current_key, pen_key);
+  const std::uint64_t key = frame.approaches->key(cursor, cell, current_key, pen_key);
   Approach best{};
   if (frame.approaches->find(key, best)) return best;
   return work_out_reach(frame, cursor, current_key, cell, row, column, pen_key, key);

@@ -40,14 +40,6 @@ std::optional<Shape> shape_of(const Frame& frame, const Work& work, Style start_
               static_cast<std::uint32_t>(s.group));
     shape.add(static_cast<std::uint32_t>(work.glyph_bytes[slot(s.last)]) << 1U |
               (erasable(frame.at(s.first)) ? 1U : 0U));
-    // The cells a lead-in may write through, folded into one word.
-    std::uint32_t lead_in = 2166136261U;
-    for (int c = first_column - 1; c >= std::max(0, first_column - kMaxWriteThrough); --c) {
-      const Look look = frame.at(s.first - first_column + c);
-      const auto bytes = static_cast<std::uint32_t>(frame.glyph_size(look_glyph(look)));
-      lead_in = (lead_in ^ (style_key(look) << 2U | bytes)) * 16777619U;
-    }
-    shape.add(lead_in);
   }
   return shape;
 }

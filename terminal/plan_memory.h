@@ -12,14 +12,15 @@
 
 namespace wendril::terminal::drawing {
 
-// The shape of a frame's changes, as far as the prices of its plans depend on it: every
+// The shape of a frame's changes, as far as the prices of its plans depend on them: every
 // segment's place relative to the first, its length, style and glyph bytes and whether it starts
-// with a blank, what lies just left of it (a lead-in), and the pens and cursor places at both
-// ends, relative too. (Floors only rule plans out sooner: what only they read is left out.) Two
-// frames of one shape differ only in where they are, so the same order of drawing serves both.
+// with a blank, and the pens and cursor places at both ends, relative too. Two frames of one
+// shape differ in where they are and in what lies around the changes: the order of drawing
+// chosen for one serves the other, and the approaches that wrote through cells around them are
+// taken again only where those cells still fit (see ApproachLog).
 struct Shape {
   static constexpr std::size_t kMaxSegments = 32;
-  static constexpr std::size_t kMaxWords = 8 + kMaxGroupsToPermute + 3 * kMaxSegments;
+  static constexpr std::size_t kMaxWords = 8 + kMaxGroupsToPermute + 2 * kMaxSegments;
   std::size_t size = 0;
   std::array<std::uint32_t, kMaxWords> words;
 
@@ -71,6 +72,13 @@ struct PlanMemory {
     entry.approaches = drawing::ApproachLog{};
     return entry;
   }
+};
+
+// What a presenter keeps between frames to decide faster.
+struct PresenterMemory {
+  PlanMemory plans;
+  drawing::PenChoices pen_choices;
+  drawing::Approaches approaches;
 };
 
 }  // namespace wendril::terminal

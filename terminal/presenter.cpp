@@ -50,7 +50,7 @@ int cursor_style_for(const Picture& picture) {
 }  // namespace
 
 Presenter::Presenter(TerminalFeatures features)
-    : features_(features), plans_(std::make_unique<PlanMemory>()) {}
+    : features_(features), memory_(std::make_unique<PresenterMemory>()) {}
 Presenter::~Presenter() = default;
 Presenter::Presenter(Presenter&&) noexcept = default;
 Presenter& Presenter::operator=(Presenter&&) noexcept = default;
@@ -78,9 +78,8 @@ void Presenter::present(const Picture& picture, std::string& out) {
       if (presenter != nullptr) presenter->invalidate();
     }
   } unknown_on_failure{this};
-  PenChoices pen_choices;
-  Approaches approaches;
-  Frame frame{&shown_, &glyphs(), &features_, {}, &pen_choices, &approaches};
+  memory_->approaches.begin_frame();
+  Frame frame{&shown_, &glyphs(), &features_, {}, &memory_->pen_choices, &memory_->approaches};
   std::array<int, kCells> pending;
   std::size_t pending_count = 0;
   const auto take = [&](int cell, Look before) {
@@ -111,10 +110,12 @@ void Presenter::present(const Picture& picture, std::string& out) {
           if (now[k] != was[k]) take(row_start + k, shown_[slot(row_start + k)]);
         }
       }
+      std::memcpy(&shown_cells_[slot(row_start)], now, kRowBytes);
     }
   } else {
     for (int cell = 0; cell < kCells; ++cell)
       take(cell, valid_ ? shown_[slot(cell)] : kClearedLook);
+    shown_cells_ = picture.cells;
   }
 
   std::string& batch = out;
@@ -145,7 +146,7 @@ void Presenter::present(const Picture& picture, std::string& out) {
   std::array<std::size_t, kCells> nearest_order;
   const std::optional<Shape> frame_shape =
       valid_ ? shape_of(frame, work, start_pen, start_cursor, cursor_at_end) : std::nullopt;
-  const PlanMemory::Entry* known = frame_shape ? plans_->find(*frame_shape) : nullptr;
+  const PlanMemory::Entry* known = frame_shape ? memory_->plans.find(*frame_shape) : nullptr;
   Choice plan;
   PlanMemory::Entry* kept = nullptr;
   if (known != nullptr) {
@@ -154,7 +155,8 @@ void Presenter::present(const Picture& picture, std::string& out) {
   } else {
     find_floors(frame, work);
     plan = choose_plan(frame, work, start_pen, start_cursor, cursor_at_end, nearest_order);
-    if (frame_shape) kept = &plans_->keep(*frame_shape, plan, nearest_order, work.segment_count);
+    if (frame_shape)
+      kept = &memory_->plans.keep(*frame_shape, plan, nearest_order, work.segment_count);
   }
   const Painted painted =
       paint_plan(frame, work, start_pen, start_cursor, cursor_at_end, plan, nearest_order, batch,
@@ -179,7 +181,6 @@ void Presenter::present(const Picture& picture, std::string& out) {
     batch.append(kEndUpdate);
   }
 
-  shown_cells_ = picture.cells;
   shown_mode_ = picture.mode;
   pen_ = pack(painted.pen);
   cursor_row_ = painted.cursor.row;

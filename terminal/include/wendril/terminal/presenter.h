@@ -59,7 +59,7 @@ class Presenter {
   int cursor_column_ = -1;   // -1 unknown, also after writing the last column
   int cursor_visible_ = -1;  // -1 unknown, 0 hidden, 1 shown
   int cursor_style_ = -1;    // DECSCUSR value last sent; -1 unknown
-  std::unique_ptr<struct PlanMemory> plans_;  // the orders of drawing chosen for recent frames
+  std::unique_ptr<struct PresenterMemory> memory_;  // what it keeps to decide faster
 };
 
 }  // namespace wendril::terminal
