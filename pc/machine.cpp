@@ -109,8 +109,13 @@ Host& host() {
 bool host_installed() { return machine().host != nullptr; }
 
 terminal::Picture snapshot() {
-  const detail::Machine& m = machine();
   terminal::Picture picture;
+  snapshot_into(picture);
+  return picture;
+}
+
+void snapshot_into(terminal::Picture& picture) {
+  const detail::Machine& m = machine();
   static_assert(sizeof picture.cells == detail::kPageBytes);
   const std::span<const std::uint8_t> page = detail::fitted_memory().first(detail::kPageBytes);
   if constexpr (std::endian::native == std::endian::little) {
@@ -126,7 +131,6 @@ terminal::Picture snapshot() {
   picture.cursor_column = m.cursor_column;
   picture.cursor_start = m.cursor_start;
   picture.cursor_end = m.cursor_end;
-  return picture;
 }
 
 const Counters& counters() { return machine().counters; }

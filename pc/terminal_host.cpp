@@ -95,11 +95,13 @@ class TerminalHost final : public Host {
     deferred_since_.reset();
     const std::uint64_t generation = display_generation();
     if (read && shown_generation_ == generation) return;
-    session_->present(snapshot());
+    snapshot_into(picture_);
+    session_->present(picture_);
     shown_generation_ = generation;
   }
 
   std::unique_ptr<terminal::Session> session_;
+  terminal::Picture picture_;  // kept, so that each showing need not clear a new one
   std::optional<Clock::time_point> deferred_since_;
   std::optional<std::uint64_t> shown_generation_;  // the display's generation last presented
 };

@@ -158,6 +158,9 @@ void find_work(const std::array<Look, kCells>& target, const Glyphs& glyphs,
       }
     }
   }
+}
+
+void find_orders(Work& work) {
   if (work.segment_count > 0) {
     work.next_other[work.segment_count - 1] = work.segment_count;
     for (std::size_t i = work.segment_count - 1; i-- > 0;) {

@@ -291,11 +291,13 @@ struct Segment {
 struct Work {
   std::size_t segment_count = 0;
   std::array<Segment, kCells> segments;
-  // Per segment, the first segment after it in another style (segment_count: none).
+  // Filled in by find_orders: per segment, the first segment after it in another style
+  // (segment_count: none).
   std::array<std::size_t, kCells> next_other;
   std::size_t group_count = 0;
   std::array<std::uint32_t, kCells> groups;  // each group's style, packed
-  // Per group, its segments row-major: by_group[group_begin[g]] up to group_begin[g + 1].
+  // Filled in by find_orders too: per group, its segments row-major, by_group[group_begin[g]] up
+  // to group_begin[g + 1].
   std::array<std::size_t, kCells + 1> group_begin;
   std::array<std::size_t, kCells> by_group;
   // Per pending cell, the glyph bytes of its segment's cells up to it, itself included.
@@ -312,6 +314,10 @@ struct Work {
 // groups them by style.
 void find_work(const std::array<Look, kCells>& target, const Glyphs& glyphs,
                std::span<const int> pending, const CellSet& pending_set, Work& work);
+
+// Fills in how the segments follow one another by style (next_other, and each group's
+// segments): the orders of drawing other than nearest-first need it.
+void find_orders(Work& work);
 
 // Fills in what floors under the row-major order read of each segment (clean_start,
 // written_end, floor_bytes): only a search for an order needs them.

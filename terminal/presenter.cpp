@@ -151,8 +151,10 @@ void Presenter::present(const Picture& picture, std::string& out) {
   PlanMemory::Entry* kept = nullptr;
   if (known != nullptr) {
     plan = known->choice;
+    if (plan.plan != Plan::kNearestFirst) find_orders(work);
     for (std::size_t k = 0; k < work.segment_count; ++k) nearest_order[k] = known->nearest_order[k];
   } else {
+    find_orders(work);
     find_floors(frame, work);
     plan = choose_plan(frame, work, start_pen, start_cursor, cursor_at_end, nearest_order);
     if (frame_shape)

@@ -147,6 +147,8 @@ void install_host(std::unique_ptr<Host> host);
 
 // What the display shows now: page 0 of the fitted adapter's memory, the mode and the cursor.
 [[nodiscard]] terminal::Picture snapshot();
+// The same, into `picture`: for a caller that takes a picture often.
+void snapshot_into(terminal::Picture& picture);
 
 // A count that moves on whenever what snapshot() returns may have changed: a store that changes
 // page 0, a BIOS write, scroll or blank, a cursor shape or place that differs, a change of video
