@@ -180,6 +180,23 @@ constexpr MoveSizeTable<kRows, kRows> vertical_sizes() {
   return t;
 }
 
+// The kinds of move those sizes are for, so that building a move need not choose again.
+constexpr MoveSizeTable<kRows, kRows> vertical_kinds() {
+  MoveSizeTable<kRows, kRows> t{};
+  for (int from = 0; from < kRows; ++from) {
+    for (int r = 0; r < kRows; ++r) t[at(from)][at(r)] = vertical_choice(from, r).kind;
+  }
+  return t;
+}
+
+constexpr MoveSizeTable<kColumns + 1, kColumns> horizontal_kinds() {
+  MoveSizeTable<kColumns + 1, kColumns> t{};
+  for (int from = -1; from < kColumns; ++from) {
+    for (int c = 0; c < kColumns; ++c) t[at(from + 1)][at(c)] = horizontal_choice(from, c).kind;
+  }
+  return t;
+}
+
 constexpr MoveSizeTable<kColumns + 1, kColumns> horizontal_sizes() {
   MoveSizeTable<kColumns + 1, kColumns> t{};
   for (int from = -1; from < kColumns; ++from) {
@@ -223,12 +240,32 @@ constinit const MoveSizeTable<kColumns + 1, kColumns> kHorizontalSizes = kHorizo
 constinit const MoveSizeTable<kRows, kColumns> kPositionFloors = floors_of(kPositions);
 constinit const MoveSizeTable<kColumns + 1, kColumns> kHorizontalFloors = floors_of(kHorizontals);
 
+namespace {
+constinit const MoveSizeTable<kRows, kRows> kVerticalKinds = vertical_kinds();
+constinit const MoveSizeTable<kColumns + 1, kColumns> kHorizontalKinds = horizontal_kinds();
+
+// plan_move for the places the tables hold: the same choice, looked up.
+Plan tabled_plan(CursorPlace from, int row, int column) {
+  if (from.row == row && from.column == column) return Plan{0, false, {}, {}};
+  Plan plan{kPositionSizes[at(row)][at(column)], true, {}, {}};
+  if (from.row >= 0) {
+    const Choice v{kVerticalSizes[at(from.row)][at(row)], kVerticalKinds[at(from.row)][at(row)]};
+    const Choice h{kHorizontalSizes[at(from.column + 1)][at(column)],
+                   kHorizontalKinds[at(from.column + 1)][at(column)]};
+    if (v.size + h.size < plan.size) plan = Plan{v.size + h.size, false, v, h};
+  }
+  return plan;
+}
+}  // namespace
+
 int worked_out_move_size(CursorPlace from, int row, int column) {
   return plan_move(from, row, column).size;
 }
 
 void append_move(EscapeBuffer& out, CursorPlace from, int row, int column) {
-  const Plan plan = plan_move(from, row, column);
+  const Plan plan = detail::on_screen(row, column) && detail::tabled(from)
+                        ? tabled_plan(from, row, column)
+                        : plan_move(from, row, column);
   if (plan.size == 0) return;
   if (plan.absolute) {
     out.add("\x1b[");
