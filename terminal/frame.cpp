@@ -121,30 +121,33 @@ void find_work(const std::array<Look, kCells>& target, const Glyphs& glyphs,
                std::span<const int> pending, const CellSet& pending_set, Work& work) {
   work.segment_count = 0;
   work.group_count = 0;
-  std::size_t last_group = 0;
+  // The segment being built, kept in locals: most pending cells extend it.
+  Segment* current = nullptr;
+  std::uint32_t current_style = 0;
+  std::size_t bytes_so_far = 0;
   for (const int cell : pending) {
     const Look look = target[slot(cell)];
     const std::uint32_t style = style_key(look);
     const std::size_t bytes = glyphs[look_glyph(look)].size;
-    const int row = row_of(cell);
-    if (work.segment_count > 0) {
-      Segment& last = work.segments[work.segment_count - 1];
-      if (last.last + 1 == cell && last.row == row && work.groups[last.group] == style) {
-        last.last = cell;
-        work.glyph_bytes[slot(cell)] = work.glyph_bytes[slot(cell - 1)] + bytes;
-        continue;
-      }
+    if (current != nullptr && current->last + 1 == cell && current_style == style &&
+        column_of(cell) != 0) {
+      current->last = cell;
+      bytes_so_far += bytes;
+      work.glyph_bytes[slot(cell)] = bytes_so_far;
+      continue;
     }
     // Neighbouring segments are mostly of few styles: the last one found is tried first.
-    std::size_t group = last_group;
+    std::size_t group = current != nullptr ? current->group : 0;
     if (work.group_count == 0 || work.groups[group] != style) {
       const auto groups_end = work.groups.begin() + static_cast<std::ptrdiff_t>(work.group_count);
       group = static_cast<std::size_t>(std::find(work.groups.begin(), groups_end, style) -
                                        work.groups.begin());
       if (group == work.group_count) work.groups[work.group_count++] = style;
     }
-    last_group = group;
-    work.segments[work.segment_count++] = Segment{cell, cell, row, group, false, false, false, 0};
+    current = &work.segments[work.segment_count++];
+    *current = Segment{cell, cell, row_of(cell), group, false, false, false, 0};
+    current_style = style;
+    bytes_so_far = bytes;
     work.glyph_bytes[slot(cell)] = bytes;
   }
   for (std::size_t i = 0; i < work.segment_count; ++i) {
