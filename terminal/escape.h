@@ -22,9 +22,19 @@ class EscapeBuffer {
     for (const char c : text) add(c);
   }
   void add_number(int value) {
+    auto v = static_cast<unsigned>(value < 0 ? 0 : value);
+    // Rows, columns and counts are mostly one or two digits.
+    if (v < 10U) {
+      add(static_cast<char>('0' + v));
+      return;
+    }
+    if (v < 100U) {
+      add(static_cast<char>('0' + v / 10U));
+      add(static_cast<char>('0' + v % 10U));
+      return;
+    }
     std::array<char, 12> digits{};
     std::size_t n = 0;
-    auto v = static_cast<unsigned>(value < 0 ? 0 : value);
     do {
       digits[n++] = static_cast<char>('0' + v % 10U);
       v /= 10U;
