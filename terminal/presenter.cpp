@@ -90,12 +90,12 @@ void Presenter::present(const Picture& picture, std::string& out) {
       pending[pending_count++] = cell;
     }
   };
-  if (valid_ && picture.mode == shown_mode_) {
+  if (valid_ && picture.mode == shown_picture_.mode) {
     // Most frames change a few cells of two thousand: whole rows are compared first.
     constexpr std::size_t kRowBytes = sizeof(std::uint16_t) * kColumns;
     for (int row_start = 0; row_start < kCells; row_start += kColumns) {
       const std::uint16_t* now = &picture.cells[slot(row_start)];
-      const std::uint16_t* was = &shown_cells_[slot(row_start)];
+      const std::uint16_t* was = &shown_picture_.cells[slot(row_start)];
       if (std::memcmp(now, was, kRowBytes) == 0) continue;
       // Then four cells at a time.
       constexpr int kCellsPerWord = sizeof(std::uint64_t) / sizeof(std::uint16_t);
@@ -110,12 +110,12 @@ void Presenter::present(const Picture& picture, std::string& out) {
           if (now[k] != was[k]) take(row_start + k, shown_[slot(row_start + k)]);
         }
       }
-      std::memcpy(&shown_cells_[slot(row_start)], now, kRowBytes);
+      std::memcpy(&shown_picture_.cells[slot(row_start)], now, kRowBytes);
     }
   } else {
     for (int cell = 0; cell < kCells; ++cell)
       take(cell, valid_ ? shown_[slot(cell)] : kClearedLook);
-    shown_cells_ = picture.cells;
+    shown_picture_.cells = picture.cells;
   }
 
   std::string& batch = out;
@@ -183,7 +183,11 @@ void Presenter::present(const Picture& picture, std::string& out) {
     batch.append(kEndUpdate);
   }
 
-  shown_mode_ = picture.mode;
+  shown_picture_.mode = picture.mode;
+  shown_picture_.cursor_row = picture.cursor_row;
+  shown_picture_.cursor_column = picture.cursor_column;
+  shown_picture_.cursor_start = picture.cursor_start;
+  shown_picture_.cursor_end = picture.cursor_end;
   pen_ = pack(painted.pen);
   cursor_row_ = painted.cursor.row;
   cursor_column_ = painted.cursor.column;

@@ -393,7 +393,10 @@ void Session::take_events(bool repaint) {
   // After a resize or a stop, what the terminal shows is unknown.
   presenter_.invalidate();
   notice_shown_ = false;
-  if (repaint && have_picture_) show(last_picture_);
+  if (repaint && have_picture_) {
+    if (presenter_has_picture_) last_picture_ = presenter_.last_presented();
+    show(last_picture_);
+  }
 }
 
 void Session::present(const Picture& picture) {
@@ -403,10 +406,11 @@ void Session::present(const Picture& picture) {
 }
 
 void Session::show(const Picture& picture) {
-  last_picture_ = picture;
   have_picture_ = true;
   batch_.clear();
   if (!fits_picture(size_)) {
+    if (&picture != &last_picture_) last_picture_ = picture;
+    presenter_has_picture_ = false;
     if (!notice_shown_) {
       batch_ = size_notice(size_, presenter_.features().synchronized_update);
       notice_shown_ = true;
@@ -414,7 +418,9 @@ void Session::show(const Picture& picture) {
     }
   } else {
     notice_shown_ = false;
+    presenter_has_picture_ = false;  // until it has presented it whole
     presenter_.present(picture, batch_);
+    presenter_has_picture_ = true;
   }
   if (batch_.empty() || output_gone_) return;
   if (!tty::write_all(tty::kOutput, batch_)) output_gone_ = true;

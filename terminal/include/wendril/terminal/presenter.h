@@ -45,14 +45,16 @@ class Presenter {
   void invalidate();
 
   [[nodiscard]] const TerminalFeatures& features() const { return features_; }
+  // The picture last presented (a blank one before the first), kept also after invalidate, so
+  // that a caller need not keep its own copy to repaint.
+  [[nodiscard]] const Picture& last_presented() const { return shown_picture_; }
 
  private:
   TerminalFeatures features_;
   // What the terminal shows, as far as the presenter knows. Cells are kept as looks (see the
   // implementation): a glyph with the colours and attributes it is drawn in.
   std::array<std::uint32_t, kCells> shown_{};
-  std::array<std::uint16_t, kCells> shown_cells_{};  // the picture last presented, and its mode
-  std::uint8_t shown_mode_ = 0;
+  Picture shown_picture_{};  // the picture last presented
   bool valid_ = false;       // false: what the terminal shows is unknown; clear and repaint
   std::uint32_t pen_ = 0;    // the style the terminal draws with, packed; known while valid_
   int cursor_row_ = -1;      // where the terminal's cursor is; -1 unknown

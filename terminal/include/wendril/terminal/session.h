@@ -143,8 +143,10 @@ class Session {
   std::string pending_;  // input bytes not yet decoded
   std::chrono::steady_clock::time_point last_input_{};
   std::string batch_;
+  // The last picture shown, for a repaint: the presenter keeps it where it presented it.
   Picture last_picture_{};
   bool have_picture_ = false;
+  bool presenter_has_picture_ = false;
   bool notice_shown_ = false;  // the notice for size_ is on the terminal
   bool output_gone_ = false;
   bool open_ = false;
