@@ -10,6 +10,8 @@
 //
 // The cursor is hidden while cells are written: with BIOS output every cell written moves it, and
 // it would otherwise run across the screen.
+#include <algorithm>
+
 #include "wendril/adapter.h"
 #include "wendril/screen.h"
 
@@ -58,7 +60,7 @@ void copy_to_newscr(Window* win, std::int16_t y0, std::int16_t x0, std::int16_t 
   for (int r = y0; r <= y1; ++r) {
     const Cell* from = win->line[r];
     Cell* to = newscr->line[win->begy + r] + win->begx;
-    for (int c = x0; c <= x1; ++c) to[c] = from[c];
+    std::copy(from + x0, from + x1 + 1, to + x0);
   }
 }
 
@@ -169,7 +171,7 @@ Window* save_under(Window* win, Window* save) {
   for (int r = win->maxy - 1; r >= 0; --r) {
     const Cell* composed = newscr->line[win->begy + r] + win->begx;
     Cell* to = save->line[r];
-    for (int c = win->maxx - 1; c >= 0; --c) to[c] = composed[c];
+    std::copy_backward(composed, composed + win->maxx, to + win->maxx);
   }
   touchwin(save);
   return save;
