@@ -1,6 +1,8 @@
 # One place that gives every target the same language standard, warnings and sanitizers,
 # so that no target drifts.
+# NO_LTO: left out of link time optimisation (the tests: they exercise the code, not its speed).
 function(wendril_target_settings target)
+  cmake_parse_arguments(ARG "NO_LTO" "" "" ${ARGN})
   target_compile_features(${target} PUBLIC cxx_std_20)
   set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
   target_compile_options(${target} PRIVATE
@@ -12,6 +14,13 @@ function(wendril_target_settings target)
   if(WENDRIL_BUILD_FUZZ)
     # Coverage instrumentation for the fuzzers, in every target they link.
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+  if(WENDRIL_LTO AND NOT ARG_NO_LTO)
+    # Whole-program optimisation across the layers for the programs built here. The objects keep
+    # their ordinary code too (fat), so the installed libraries link into any program, with link
+    # time optimisation or without, and with another compiler.
+    target_compile_options(${target} PRIVATE -flto=auto -ffat-lto-objects)
+    target_link_options(${target} PRIVATE -flto=auto)
   endif()
   if(WENDRIL_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=${WENDRIL_SANITIZE} -fno-omit-frame-pointer
@@ -46,7 +55,7 @@ function(wendril_add_test name)
   find_package(GTest REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main GTest::gmock)
-  wendril_target_settings(${name})
+  wendril_target_settings(${name} NO_LTO)
   include(GoogleTest)
   gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()

@@ -138,6 +138,37 @@ class PenChoices {
   std::array<std::uint16_t, std::size_t{1} << kSlotBits> pens_;
 };
 
+// The least change of pen from one style to another, remembered for good: it depends on the two
+// styles and the colour depth alone, and the floors of every search ask for the same few.
+class LeastChanges {
+ public:
+  LeastChanges() { keys_.fill(kEmpty); }
+
+  [[nodiscard]] static std::uint32_t key(Style from, Style to) {
+    return pack(from) | pack(to) << 14U;
+  }
+  [[nodiscard]] bool find(std::uint32_t key, std::size_t& size) const {
+    const std::size_t s = slot_of(key);
+    if (keys_[s] != key) return false;
+    size = sizes_[s];
+    return true;
+  }
+  void keep(std::uint32_t key, std::size_t size) {
+    const std::size_t s = slot_of(key);
+    keys_[s] = key;
+    sizes_[s] = static_cast<std::uint8_t>(size);
+  }
+
+ private:
+  static constexpr unsigned kSlotBits = 6;
+  static constexpr std::uint32_t kEmpty = ~std::uint32_t{0};  // no pair of styles packs to this
+  static std::size_t slot_of(std::uint32_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B9U) >> (32U - kSlotBits));
+  }
+  std::array<std::uint32_t, std::size_t{1} << kSlotBits> keys_;
+  std::array<std::uint8_t, std::size_t{1} << kSlotBits> sizes_;
+};
+
 // How a cell is best reached, remembered for one frame: the plans go from the same places to the
 // same cells, and how that is done depends only on where the cursor is, on which styles the pen
 // before and the pen after draw, and on the cells of the frame left of it.
@@ -203,6 +234,7 @@ struct Frame {
   CellSet pending;
   PenChoices* pen_choices;
   Approaches* approaches;
+  LeastChanges* least_changes;
 
   [[nodiscard]] Look at(int cell) const { return (*target)[slot(cell)]; }
   [[nodiscard]] std::size_t glyph_size(std::uint8_t glyph) const { return (*glyphs)[glyph].size; }

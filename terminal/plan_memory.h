@@ -79,6 +79,7 @@ struct PresenterMemory {
   PlanMemory plans;
   drawing::PenChoices pen_choices;
   drawing::Approaches approaches;
+  drawing::LeastChanges least_changes;
 };
 
 }  // namespace wendril::terminal

@@ -154,17 +154,24 @@ std::size_t least_change(ColourDepth depth, Style from, Style to) {
   return least;
 }
 
+// least_change, remembered.
+std::size_t least_change(const Frame& frame, Style from, Style to) {
+  const std::uint32_t key = LeastChanges::key(from, to);
+  std::size_t size = 0;
+  if (frame.least_changes->find(key, size)) return size;
+  size = least_change(frame.features->colour, from, to);
+  frame.least_changes->keep(key, size);
+  return size;
+}
+
 // A floor under what the row-major order costs, without drawing it: the glyphs it cannot do
 // without, a change of pen wherever the style changes from one segment to the next, and the
 // moves between segments, priced in full where the cursor's place is sure (after a plain
 // segment that no run reaches into, the cursor stands just past it) and at a byte otherwise.
-std::size_t row_major_floor(const Work& work, Style start_pen, CursorPlace start_cursor,
-                            ColourDepth depth) {
+std::size_t row_major_floor(const Frame& frame, const Work& work, Style start_pen,
+                            CursorPlace start_cursor) {
+  const ColourDepth depth = frame.features->colour;
   std::size_t floor = 0;
-  // The pen changes between groups, for frames of few groups.
-  constexpr std::size_t kKnownGroups = 4;
-  std::array<std::array<std::size_t, kKnownGroups>, kKnownGroups> changes{};
-  for (auto& row : changes) row.fill(SIZE_MAX);
   for (std::size_t i = 0; i < work.segment_count; ++i) {
     const Segment& s = work.segments[i];
     floor += s.floor_bytes;
@@ -184,17 +191,8 @@ std::size_t row_major_floor(const Work& work, Style start_pen, CursorPlace start
       continue;
     }
     const Segment& before = work.segments[i - 1];
-    if (before.group != s.group) {
-      if (before.group < kKnownGroups && s.group < kKnownGroups) {
-        std::size_t& change = changes[before.group][s.group];
-        if (change == SIZE_MAX) {
-          change = least_change(depth, work.group_style(before.group), work.group_style(s.group));
-        }
-        floor += change;
-      } else {
-        floor += least_change(depth, work.group_style(before.group), work.group_style(s.group));
-      }
-    }
+    if (before.group != s.group)
+      floor += least_change(frame, work.group_style(before.group), work.group_style(s.group));
     if (before.plain && before.clean_start && before.written_end) {
       const int end = before.last - before.row * kColumns + 1;
       const CursorPlace after{before.row, end >= kColumns ? -1 : end};
@@ -277,13 +275,6 @@ void draw_by_groups(AnyPainter& painter, const Work& work, std::span<const std::
 // the pen stays, so what a pass costs after its first segment depends only on the group and the
 // direction: that is worked out once, when first needed, and an order of groups adds only the
 // way into each pass.
-template <std::size_t N>
-constexpr std::array<std::size_t, N> filled() {
-  std::array<std::size_t, N> unknown{};
-  unknown.fill(SIZE_MAX);
-  return unknown;
-}
-
 class GroupPricing {
  public:
   GroupPricing(const Frame& frame, const Work& work) : frame_(&frame), work_(&work) {
@@ -295,26 +286,17 @@ class GroupPricing {
   // the moves into and inside the passes at their floors, in the directions with the lowest.
   std::size_t floor(std::span<const std::size_t> groups, Style start_pen,
                     CursorPlace start_cursor) {
-    const ColourDepth depth = frame_->features->colour;
     std::size_t floor = glyphs_;
     // The least moves so far, with the last pass run down and up.
     std::array<std::size_t, 2> moves{};
     for (std::size_t k = 0; k < groups.size(); ++k) {
       const std::size_t group = groups[k];
       if (k == 0) {
-        if (drawn_key(start_pen) != work_->groups[group]) {
-          std::size_t& change = start_changes_[group];
-          if (change == SIZE_MAX)
-            change = least_change(depth, canonical(start_pen), work_->group_style(group));
-          floor += change;
-        }
+        if (drawn_key(start_pen) != work_->groups[group])
+          floor += least_change(*frame_, canonical(start_pen), work_->group_style(group));
       } else {
-        std::size_t& change = changes_[groups[k - 1]][group];
-        if (change == SIZE_MAX) {
-          change =
-              least_change(depth, work_->group_style(groups[k - 1]), work_->group_style(group));
-        }
-        floor += change;
+        floor +=
+            least_change(*frame_, work_->group_style(groups[k - 1]), work_->group_style(group));
       }
       std::array<std::size_t, 2> next{SIZE_MAX, SIZE_MAX};
       for (std::size_t d = 0; d < 2; ++d) {
@@ -415,13 +397,6 @@ class GroupPricing {
   std::size_t glyphs_ = 0;
   std::array<std::array<Rest, 2>, kMaxGroupsToPermute> rests_{};
   std::array<std::array<Pass, 2>, kMaxGroupsToPermute> passes_{};
-  // The least changes of pen from the start and between groups, worked out when first needed.
-  std::array<std::size_t, kMaxGroupsToPermute> start_changes_ = filled<kMaxGroupsToPermute>();
-  std::array<std::array<std::size_t, kMaxGroupsToPermute>, kMaxGroupsToPermute> changes_ = [] {
-    std::array<std::array<std::size_t, kMaxGroupsToPermute>, kMaxGroupsToPermute> unknown{};
-    for (auto& row : unknown) row = filled<kMaxGroupsToPermute>();
-    return unknown;
-  }();
 };
 
 // Always the segment that is cheapest to reach from where the last one ended (the first of
@@ -536,8 +511,7 @@ Choice choose_plan(const Frame& frame, const Work& work, Style start_pen, Cursor
       ++rank;
     } while (std::next_permutation(groups.begin(), used));
   }
-  if (try_nearest &&
-      row_major_floor(work, start_pen, start_cursor, frame.features->colour) <= best.size) {
+  if (try_nearest && row_major_floor(frame, work, start_pen, start_cursor) <= best.size) {
     Estimate candidate(frame, work, start_pen, start_cursor);
     candidate.limit(best.size, true);
     draw_row_major(candidate, work);

@@ -79,7 +79,13 @@ void Presenter::present(const Picture& picture, std::string& out) {
     }
   } unknown_on_failure{this};
   memory_->approaches.begin_frame();
-  Frame frame{&shown_, &glyphs(), &features_, {}, &memory_->pen_choices, &memory_->approaches};
+  Frame frame{&shown_,
+              &glyphs(),
+              &features_,
+              {},
+              &memory_->pen_choices,
+              &memory_->approaches,
+              &memory_->least_changes};
   std::array<int, kCells> pending;
   std::size_t pending_count = 0;
   const auto take = [&](int cell, Look before) {

@@ -46,7 +46,8 @@ class PainterLog : public ::testing::Test {
   std::array<Look, kCells> target_{};
   PenChoices pen_choices_;
   Approaches approaches_;
-  Frame frame_{&target_, &glyphs(), &features_, {}, &pen_choices_, &approaches_};
+  LeastChanges least_changes_;
+  Frame frame_{&target_, &glyphs(), &features_, {}, &pen_choices_, &approaches_, &least_changes_};
   Work work_;
 };
 
