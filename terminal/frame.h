@@ -64,7 +64,8 @@ class CellSet {
   [[nodiscard]] bool has(int cell) const { return (words_[word(cell)] >> bit(cell) & 1U) != 0; }
   void add(int cell) { words_[word(cell)] |= std::uint64_t{1} << bit(cell); }
   // Whether every cell from `first` up to `end` is in the set.
-  [[nodiscard]] bool has_all(int first, int end) const {
+  // Inline everywhere: most spans lie in one word, which takes a few instructions.
+  [[nodiscard]] [[gnu::always_inline]] bool has_all(int first, int end) const {
     if (first < end && word(first) == word(end - 1)) {
       const std::uint64_t mask = bits(first, end - first);
       return (words_[word(first)] & mask) == mask;
@@ -77,7 +78,7 @@ class CellSet {
     }
     return true;
   }
-  void remove(int first, int end) {
+  [[gnu::always_inline]] void remove(int first, int end) {
     if (first < end && word(first) == word(end - 1)) {
       words_[word(first)] &= ~bits(first, end - first);
       return;
