@@ -77,15 +77,6 @@ class Painter {
     return plan_reach(cell, row_of(cell), column_of(cell), key).size + sgr_size(pen_, pen);
   }
 
-  // What changing the pen to draw `style` costs from here, as approach_size counts it.
-  [[nodiscard]] std::size_t pen_change_size(Style style) const {
-    return pack(style) == pen_key_ ? 0 : sgr_size(pen_, new_pen(style, nullptr));
-  }
-
-  [[nodiscard]] std::size_t move_size(int row, int column) const {
-    return static_cast<std::size_t>(terminal::move_size(cursor_, row, column));
-  }
-
   void move_to(int row, int column) {
     EscapeBuffer move;
     append_move(move, cursor_, row, column);

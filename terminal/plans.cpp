@@ -84,12 +84,6 @@ class Estimate {
            frame_->sgr_size(pen_, pen);
   }
 
-  // What changing the pen to draw `style` costs from here, as approach_size counts it.
-  [[nodiscard]] std::size_t pen_change_size(Style style) const {
-    return pack(style) == pen_key_ ? 0
-                                   : frame_->sgr_size(pen_, new_pen(*frame_, pen_, style, nullptr));
-  }
-
   [[nodiscard]] std::size_t move_size(int row, int column) const {
     return static_cast<std::size_t>(terminal::move_size(cursor_, row, column));
   }
