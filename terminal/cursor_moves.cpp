@@ -145,15 +145,26 @@ struct Plan {
   Choice horizontal;
 };
 
-Plan plan_move(CursorPlace from, int row, int column) {
-  Plan plan{position_size(row, column), true, {}, {}};
+// The shortest move: the full position, or the vertical part and the horizontal part, each
+// priced by the function given (worked out, or looked up in the tables).
+template <typename Absolute, typename Vertical, typename Horizontal>
+Plan shortest_move(CursorPlace from, int row, int column, Absolute absolute, Vertical vertical,
+                   Horizontal horizontal) {
   if (from.row == row && from.column == column) return Plan{0, false, {}, {}};
+  Plan plan{absolute(), true, {}, {}};
   if (from.row >= 0) {
-    const Choice v = vertical_choice(from.row, row);
-    const Choice h = horizontal_choice(from.column, column);
+    const Choice v = vertical();
+    const Choice h = horizontal();
     if (v.size + h.size < plan.size) plan = Plan{v.size + h.size, false, v, h};
   }
   return plan;
+}
+
+Plan plan_move(CursorPlace from, int row, int column) {
+  return shortest_move(
+      from, row, column, [&] { return position_size(row, column); },
+      [&] { return vertical_choice(from.row, row); },
+      [&] { return horizontal_choice(from.column, column); });
 }
 
 using detail::at;
@@ -246,15 +257,15 @@ constinit const MoveSizeTable<kColumns + 1, kColumns> kHorizontalKinds = horizon
 
 // plan_move for the places the tables hold: the same choice, looked up.
 Plan tabled_plan(CursorPlace from, int row, int column) {
-  if (from.row == row && from.column == column) return Plan{0, false, {}, {}};
-  Plan plan{kPositionSizes[at(row)][at(column)], true, {}, {}};
-  if (from.row >= 0) {
-    const Choice v{kVerticalSizes[at(from.row)][at(row)], kVerticalKinds[at(from.row)][at(row)]};
-    const Choice h{kHorizontalSizes[at(from.column + 1)][at(column)],
-                   kHorizontalKinds[at(from.column + 1)][at(column)]};
-    if (v.size + h.size < plan.size) plan = Plan{v.size + h.size, false, v, h};
-  }
-  return plan;
+  return shortest_move(
+      from, row, column, [&] { return int{kPositionSizes[at(row)][at(column)]}; },
+      [&] {
+        return Choice{kVerticalSizes[at(from.row)][at(row)], kVerticalKinds[at(from.row)][at(row)]};
+      },
+      [&] {
+        return Choice{kHorizontalSizes[at(from.column + 1)][at(column)],
+                      kHorizontalKinds[at(from.column + 1)][at(column)]};
+      });
 }
 }  // namespace
 

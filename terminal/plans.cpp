@@ -218,12 +218,12 @@ PassStarts pass_starts(const Work& work, std::span<const std::size_t> segs) {
   return PassStarts{0, bottom};
 }
 
-// Calls `draw` with each segment of a group's pass in turn, until it returns false.
+// Calls `draw` with each segment of a group's pass in turn.
 template <typename Draw>
 void for_each_in_pass(const Work& work, std::span<const std::size_t> segs, bool upward, Draw draw) {
   if (!upward) {
     for (const std::size_t i : segs) {
-      if (!draw(work.segments[i])) return;
+      draw(work.segments[i]);
     }
     return;
   }
@@ -233,7 +233,7 @@ void for_each_in_pass(const Work& work, std::span<const std::size_t> segs, bool 
     while (begin > 0 && work.segments[segs[begin - 1]].row == work.segments[segs[end - 1]].row)
       --begin;
     for (std::size_t i = begin; i < end; ++i) {
-      if (!draw(work.segments[segs[i]])) return;
+      draw(work.segments[segs[i]]);
     }
     end = begin;
   }
@@ -258,10 +258,7 @@ void draw_by_groups(AnyPainter& painter, const Work& work, std::span<const std::
                         painter.approach_size(work.segments[segs[starts.top]].first);
     Style after{};
     const Style* next = next_group_style(work, groups, k, after);
-    for_each_in_pass(work, segs, upward, [&](const Segment& s) {
-      painter.draw_segment(s, next);
-      return true;
-    });
+    for_each_in_pass(work, segs, upward, [&](const Segment& s) { painter.draw_segment(s, next); });
   }
 }
 
@@ -350,7 +347,6 @@ class GroupPricing {
       }
       first = false;
       rest.end = after_segment(s);
-      return true;
     });
     rest.known = true;
     return rest;
@@ -380,7 +376,6 @@ class GroupPricing {
       }
       first = false;
       pass.end = after_segment(s);
-      return true;
     });
     pass.known = true;
     return pass;
@@ -412,7 +407,7 @@ void order_nearest_first(Estimate& estimate, const Work& work,
   for (std::size_t i = 0; i < left_count; ++i) {
     const Segment& s = work.segments[i];
     const int column = s.first - s.row * kColumns;
-    left[i] = Left{i, s.group, s.row, column, ApproachFloors(CursorPlace{}).at(s.row, column)};
+    left[i] = Left{i, s.group, s.row, column, kPositionFloors[slot(s.row)][slot(column)]};
   }
   std::array<std::size_t, kMaxNearestSegments> floors;
   // The pen per group and the change to it, worked out once per choice.
