@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "wendril/pc.h"
+#include "wendril/pc_services.h"
 
 namespace wendril {
 

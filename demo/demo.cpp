@@ -13,7 +13,7 @@
 #include "bounce.h"
 #include "help_page.h"
 #include "wendril/adapter.h"
-#include "wendril/pc.h"
+#include "wendril/pc_services.h"
 #include "wendril/screen.h"
 
 namespace wendril::demo {

@@ -1,9 +1,6 @@
 #include "help_page.h"
 
 #include <array>
-#include <filesystem>
-#include <memory>
-#include <system_error>
 
 namespace wendril::demo {
 namespace {
@@ -39,25 +36,12 @@ const AttributeCode* find_attribute(int code) {
 
 // The next byte of the file as a DOS text stream gives it, or kEndOfData. A read error ends the
 // data like the end of the file.
-int next_text_byte(std::FILE* file) {
+int next_text_byte(HelpFile& file) {
   for (;;) {
-    const int c = std::fgetc(file);
-    if (c == EOF || c == kEndOfText) return kEndOfData;
+    const int c = file.next_byte();
+    if (c == HelpFile::kEnd || c == kEndOfText) return kEndOfData;
     if (c != kCarriageReturn) return c;
   }
-}
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// Opens the help file. Only a regular file can be: DOS refuses to open a directory, and a FIFO or a
-// device would make the demo wait or read without end.
-File open_help_file(const char* name) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(name, error)) return nullptr;
-  return File(std::fopen(name, "rb"));
 }
 
 bool make_windows(HelpPage& page) {
@@ -73,9 +57,9 @@ std::int16_t show_help(HelpPage& page, const char* name) {
     if (!make_windows(page)) return 0;
     set_window_flag(page.win, 1, WF_LEAVE);
     set_window_flag(page.win, 1, WF_KEYPAD);
-    const File file = open_help_file(name);
-    if (!file) return 0;
-    load_help(file.get(), page.win);
+    HelpFile file(name);
+    if (!file.is_open()) return 0;
+    load_help(file, page.win);
   }
   touchwin(page.win);
   save_under(page.win, page.save);
@@ -87,7 +71,7 @@ std::int16_t show_help(HelpPage& page, const char* name) {
   return 1;
 }
 
-void load_help(std::FILE* file, Window* win) {
+void load_help(HelpFile& file, Window* win) {
   wmove(win, 0, kTextColumn);
   for (;;) {
     const int c = next_text_byte(file);

@@ -10,8 +10,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
+#include "help_file.h"
 #include "wendril/screen.h"
 
 namespace wendril::demo {
@@ -28,9 +28,9 @@ struct HelpPage {
 // requests show the blank page; after a window failure they try to make the windows again.
 std::int16_t show_help(HelpPage& page, const char* name);
 
-// Reads the page from `file` (opened in binary) into `win`. Reading stops at the end of the data,
+// Reads the page from `file` into `win`. Reading stops at the end of the data,
 // at 0x0C, at a new line below the last row, or at a character that no longer fits, so no more of
 // the file is read than the page shows.
-void load_help(std::FILE* file, Window* win);
+void load_help(HelpFile& file, Window* win);
 
 }  // namespace wendril::demo

@@ -5,7 +5,7 @@
 // window asks for it, and otherwise hands the zero and then the scan code to its caller in two
 // calls, holding the scan code in pending_key in between.
 #include "wendril/adapter.h"
-#include "wendril/pc.h"
+#include "wendril/pc_services.h"
 #include "wendril/screen.h"
 
 namespace wendril {

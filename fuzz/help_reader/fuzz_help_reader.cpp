@@ -9,12 +9,13 @@
 //   from the input equal those read from the input without them;
 // - the page, refreshed, reaches the display cell for cell (attribute rule applied), every cell
 //   output on the 80 x 25 page, and newscr agrees with curscr afterwards.
+#include <sys/mman.h>  // memfd_create
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <string>
 #include <vector>
-
-#include <stdio.h>  // fmemopen (POSIX)
 
 #include "fuzz_support.h"
 #include "help_page.h"
@@ -36,15 +37,21 @@ Window* make_page(fuzz::KeptLibrary& library) {
   return page;
 }
 
-// Reads the bytes as the help file through a stdio stream over memory, the way the demo reads the
-// file it opens.
-void read_page(Window* page, std::vector<std::uint8_t>& bytes) {
-  // POSIX fmemopen wants a buffer even for no bytes.
-  std::uint8_t none = 0;
-  std::FILE* file = ::fmemopen(bytes.empty() ? &none : bytes.data(), bytes.size(), "rb");
-  require(file != nullptr, "no stream over the input");
+// Reads the bytes as the help file, from a file in memory opened by name, the way the demo opens
+// the file it reads.
+void read_page(Window* page, const std::vector<std::uint8_t>& bytes) {
+  const int fd = ::memfd_create("help", MFD_CLOEXEC);
+  require(fd >= 0, "no file in memory for the input");
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    require(put > 0, "cannot write the input to the file in memory");
+    done += static_cast<std::size_t>(put);
+  }
+  const std::string name = "/proc/self/fd/" + std::to_string(fd);
+  demo::HelpFile file(name.c_str());
+  require(file.is_open(), "the file in memory does not open");
   demo::load_help(file, page);
-  std::fclose(file);
+  ::close(fd);
 }
 
 // The bytes that reach the page: without carriage returns, up to the first 0x1A or 0x0C.
