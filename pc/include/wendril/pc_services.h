@@ -51,4 +51,9 @@ inline constexpr std::uint16_t kMonochromeSegment = 0xB000;
 void poke16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value);
 [[nodiscard]] std::uint16_t peek16(std::uint16_t segment, std::uint16_t offset);
 
+// The program is done with the screen for now (endwin). A real PC has nothing to give back, so
+// there this does nothing; the stand-in PC's host gives its terminal back as it found it, until the
+// program next uses the display or the keyboard.
+void give_back_console();
+
 }  // namespace wendril::pc
