@@ -12,12 +12,16 @@
 // it would otherwise run across the screen.
 #include <algorithm>
 
+#include "rectangle.h"
 #include "wendril/adapter.h"
 #include "wendril/screen.h"
 
 namespace wendril {
 
 namespace {
+
+// The visibility asked for with curs_set: 0 keeps the cursor hidden after every refresh.
+int cursor_visibility = 1;
 
 bool has(const Window* win, std::uint16_t mask) { return (win->flags & mask) != 0; }
 void clear_flags(Window* win, std::uint16_t mask) {
@@ -26,7 +30,7 @@ void clear_flags(Window* win, std::uint16_t mask) {
 
 // Shows the cursor at the window's cursor, unless the window asks for it to stay hidden.
 void place_cursor_for(const Window* win) {
-  if (has(win, WF_LEAVE | WF_NOCURSOR)) return;
+  if (cursor_visibility == 0 || has(win, WF_LEAVE | WF_NOCURSOR)) return;
   vid_cursor_visible(1);
   curscr->curx = static_cast<std::int16_t>(win->begx + win->curx);
   curscr->cury = static_cast<std::int16_t>(win->begy + win->cury);
@@ -37,7 +41,17 @@ void clear_display(std::uint16_t attrs) { vid_clear(attrs, LINES, COLS); }
 
 }  // namespace
 
+std::int16_t curs_set(int visibility) {
+  if (visibility < 0 || visibility > 2) return ERR;
+  const int before = cursor_visibility;
+  cursor_visibility = visibility;
+  // Before initscr there is no display to hide the cursor on yet; the first refresh decides.
+  if (visibility == 0 && curscr != nullptr) vid_cursor_visible(0);
+  return static_cast<std::int16_t>(before);
+}
+
 std::int16_t wnoutrefresh(Window* win) {
+  if (win == nullptr) return ERR;
   if (has(win, WF_CLEAR)) curscr->flags |= WF_CLEAR;
   if (has(win, WF_CHANGED) || win == curscr) {
     copy_to_newscr(win, win->firsty, win->firstx, win->lasty, win->lastx);
@@ -51,16 +65,19 @@ std::int16_t wnoutrefresh(Window* win) {
 
 void copy_to_newscr(Window* win, std::int16_t y0, std::int16_t x0, std::int16_t y1,
                     std::int16_t x1) {
+  if (win == nullptr) return;
+  detail::Rectangle cut{};
+  if (!detail::clip_to_window(win, y0, x0, y1, x1, cut)) return;
   if (!has(newscr, WF_TOUCHED)) {
-    touch_region(newscr, static_cast<std::int16_t>(win->begy + y0),
-                 static_cast<std::int16_t>(win->begx + x0),
-                 static_cast<std::int16_t>(win->begy + y1),
-                 static_cast<std::int16_t>(win->begx + x1));
+    touch_region(newscr, static_cast<std::int16_t>(win->begy + cut.top),
+                 static_cast<std::int16_t>(win->begx + cut.left),
+                 static_cast<std::int16_t>(win->begy + cut.bottom),
+                 static_cast<std::int16_t>(win->begx + cut.right));
   }
-  for (int r = y0; r <= y1; ++r) {
+  for (int r = cut.top; r <= cut.bottom; ++r) {
     const Cell* from = win->line[r];
     Cell* to = newscr->line[win->begy + r] + win->begx;
-    std::copy(from + x0, from + x1 + 1, to + x0);
+    std::copy(from + cut.left, from + cut.right + 1, to + cut.left);
   }
 }
 
@@ -94,6 +111,7 @@ std::int16_t doupdate() {
 }
 
 std::int16_t wrefresh(Window* win) {
+  if (win == nullptr) return ERR;
   if (pending_window != nullptr) {
     wnoutrefresh(win);
     return doupdate();
@@ -123,6 +141,7 @@ std::int16_t wrefresh(Window* win) {
 }
 
 void refresh_direct(Window* win, bool output) {
+  if (win == nullptr) return;
   bool force = win == curscr;
   if (has(win, WF_CLEAR) && output) {
     clear_display(win->attrs);
@@ -151,6 +170,7 @@ void refresh_direct(Window* win, bool output) {
 }
 
 std::int16_t mvwin(Window* win, std::int16_t y, std::int16_t x) {
+  if (win == nullptr) return ERR;
   // In int: a 16-bit sum could wrap and pass the test.
   if (win->maxx + x > COLS || win->maxy + y > LINES || y < 0 || x < 0) return ERR;
   win->begx = x;
@@ -160,6 +180,7 @@ std::int16_t mvwin(Window* win, std::int16_t y, std::int16_t x) {
 }
 
 Window* save_under(Window* win, Window* save) {
+  if (win == nullptr) return nullptr;
   if (save == nullptr) {
     save = newwin(win->maxy, win->maxx, win->begy, win->begx);
     if (save == nullptr) return nullptr;
