@@ -57,15 +57,11 @@ void release(OwnedWindow* owned) {
   delete owned;
 }
 
-// A pending window being released: what it copied into newscr since the last doupdate must still
-// reach the display, and nothing may point at the released record. newscr stands in for it, with
-// the cursor place and visibility the window would have given; with nothing unshown in newscr
-// there is nothing to stand in for.
+// A pending window being released: what was copied into newscr since the last doupdate must still
+// reach the display (a null pending_window would leave it unshown, to surface at some later update
+// over whatever was refreshed directly meanwhile), and nothing may point at the released record.
+// newscr stands in for it, with the cursor place and visibility the window would have given.
 void hand_over_pending(const Window* win) {
-  if ((newscr->flags & WF_CHANGED) == 0) {
-    pending_window = nullptr;
-    return;
-  }
   constexpr std::uint16_t kCursorFlags = WF_LEAVE | WF_NOCURSOR;
   newscr->cury = static_cast<std::int16_t>(win->begy + win->cury);
   newscr->curx = static_cast<std::int16_t>(win->begx + win->curx);

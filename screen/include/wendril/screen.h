@@ -182,8 +182,9 @@ Window* alloc_window(std::int16_t lines, std::int16_t cols, std::int16_t begy, s
 // Releases a window made by newwin (or save_under, or alloc_window): OK, and the pointer is dead.
 // ERR, nothing released, for curscr, newscr and stdscr, for null and for any pointer the library
 // did not make or has released already. The display keeps showing the window's cells until
-// something is refreshed over them. When the window was pending (wnoutrefresh), what it put into
-// newscr is still shown by the next doupdate, with the cursor where the window would have put it.
+// something is refreshed over them. When the window was pending (wnoutrefresh), newscr takes its
+// place: what was composed is still shown by the next doupdate, with the cursor where the window
+// would have put it.
 std::int16_t delwin(Window* win);
 
 // Sets (on nonzero) or clears the bits of `mask` in the window's flags; OK. WF_FULLSCREEN says
