@@ -142,6 +142,15 @@ std::int16_t wrefresh(Window* win) {
 
 void refresh_direct(Window* win, bool output) {
   if (win == nullptr) return;
+  if (output && has(win, WF_CLEAR) && win != curscr && !has(win, WF_FULLSCREEN)) {
+    // As in wrefresh: the clear of a window narrower than the screen blanks the whole display, and
+    // only a repaint of all of curscr, holding the window by then, puts back the cells outside it.
+    clear_flags(win, WF_CLEAR);
+    refresh_direct(win, false);
+    curscr->flags |= WF_CLEAR;
+    refresh_direct(curscr, true);
+    return;
+  }
   bool force = win == curscr;
   if (has(win, WF_CLEAR) && output) {
     clear_display(win->attrs);

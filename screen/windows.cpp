@@ -180,12 +180,22 @@ std::int16_t delwin(Window* win) {
 
 std::int16_t set_window_flag(Window* win, std::int16_t on, std::uint16_t mask) {
   if (win == nullptr) return ERR;
-  // Whether a window covers the screen is a fact of its size, fixed at creation.
+  // Whether a window covers the screen is a fact of its size, fixed at creation; curscr's change
+  // region is the whole screen for the whole run.
   mask &= static_cast<std::uint16_t>(~WF_FULLSCREEN);
+  if (win == curscr) mask &= static_cast<std::uint16_t>(~(WF_CHANGED | WF_TOUCHED));
   if (on != 0) {
     win->flags |= mask;
   } else {
     win->flags &= static_cast<std::uint16_t>(~mask);
+  }
+  // The change bits are what output and the refresh engine rely on. WF_TOUCHED tells them that the
+  // region already covers the whole window, so that they stop recording changes: asked for, it is
+  // made true. Without WF_CHANGED no region is valid, so none covers the window.
+  if ((win->flags & WF_CHANGED) == 0) win->flags &= static_cast<std::uint16_t>(~WF_TOUCHED);
+  if (on != 0 && (mask & WF_TOUCHED) != 0) {
+    win->flags &= static_cast<std::uint16_t>(~WF_TOUCHED);
+    touchwin(win);
   }
   return OK;
 }

@@ -188,7 +188,9 @@ Window* alloc_window(std::int16_t lines, std::int16_t cols, std::int16_t begy, s
 std::int16_t delwin(Window* win);
 
 // Sets (on nonzero) or clears the bits of `mask` in the window's flags; OK. WF_FULLSCREEN says
-// what the window is and is left as it was.
+// what the window is and is left as it was. The change bits stay true: setting WF_TOUCHED marks
+// the whole window changed (as touchwin), clearing WF_CHANGED clears WF_TOUCHED too, and curscr
+// keeps both.
 std::int16_t set_window_flag(Window* win, std::int16_t on, std::uint16_t mask);
 
 // Grows the change region to cover the rectangle with corners (y0, x0) and (y1, x1), in either
