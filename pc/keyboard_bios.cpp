@@ -122,13 +122,21 @@ void peek_enhanced_key(Regs& r) {
   if (!r.zf) r.set_ax(detail::enhanced_word(machine().keys.front()));
 }
 
+// 05h: store a word (CH scan code, CL character) at the end of the buffer, as if typed; AL 0 when
+// stored, 1 when the buffer was full. The keyboard itself is not asked.
+void store_key(Regs& r) {
+  const auto word = static_cast<std::uint16_t>(r.ch << 8 | r.cl);
+  r.al = machine().keys.push(word) ? 0 : 1;
+}
+
 struct Function {
   std::uint8_t number;
   void (*run)(Regs&);
 };
-constexpr std::array<Function, 4> kFunctions = {{
+constexpr std::array<Function, 5> kFunctions = {{
     {0x00, read_key},
     {0x01, peek_key},
+    {0x05, store_key},
     {0x10, read_enhanced_key},
     {0x11, peek_enhanced_key},
 }};

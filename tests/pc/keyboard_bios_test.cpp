@@ -122,6 +122,21 @@ TEST_F(MachineTest, TheTwoReadsShareTheBuffer) {
   EXPECT_TRUE(call16({.ah = 0x11}).zf);
 }
 
+// Function 05h: a word stored as if typed, after the keys already waiting, until the buffer is
+// full.
+TEST_F(MachineTest, StoreKeyAppendsAWordUntilTheBufferIsFull) {
+  keyboard().type(0x1E61);
+  (void)call16({.ah = 0x01});  // the typed key reaches the buffer
+  EXPECT_EQ(call16({.ah = 0x05, .cl = 0x00, .ch = 0x85}).al, 0);
+  EXPECT_EQ(call16({.ah = 0x10}).ax(), 0x1E61);
+  EXPECT_EQ(call16({.ah = 0x10}).ax(), 0x8500);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(call16({.ah = 0x05, .cl = 0x62, .ch = 0x30}).al, 0) << i;
+  }
+  EXPECT_EQ(call16({.ah = 0x05, .cl = 0x63, .ch = 0x2E}).al, 1) << "the seventeenth";
+  EXPECT_EQ(call16({.ah = 0x00}).ax(), 0x3062);
+}
+
 TEST_F(MachineTest, PeekWithNoKeySetsZeroFlagAndDoesNotWait) {
   const Regs r = call16({.ah = 0x01});  // the script is empty: a wait would throw
   EXPECT_TRUE(r.zf);
