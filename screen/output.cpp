@@ -6,6 +6,7 @@
 // window never costs a rewrite of the rows that merely moved up.
 #include <initializer_list>
 
+#include "rectangle.h"
 #include "wendril/adapter.h"
 #include "wendril/screen.h"
 
@@ -21,9 +22,10 @@ void fill_row(Cell* row, std::int16_t first, std::int16_t count, Cell value) {
   for (std::int16_t c = first; c < count; ++c) row[c] = value;
 }
 
-// Output skips the region bookkeeping once the whole window is known to be changed.
+// Output skips the region bookkeeping once the whole window is known to be changed. Its rectangles
+// are inside the window: the cursor is, and the rows and columns given are the window's.
 void note_change(Window* win, std::int16_t y0, std::int16_t x0, std::int16_t y1, std::int16_t x1) {
-  if ((win->flags & WF_TOUCHED) == 0) touch_region(win, y0, x0, y1, x1);
+  if ((win->flags & WF_TOUCHED) == 0) detail::grow_change_region(win, y0, x0, y1, x1);
 }
 
 bool inside(const Window* win, int y, int x) {

@@ -39,6 +39,21 @@ void place_cursor_for(const Window* win) {
 
 void clear_display(std::uint16_t attrs) { vid_clear(attrs, LINES, COLS); }
 
+// copy_to_newscr of a rectangle inside the window.
+void copy_inside(const Window* win, const detail::Rectangle& cut) {
+  if (!has(newscr, WF_TOUCHED)) {
+    detail::grow_change_region(newscr, static_cast<std::int16_t>(win->begy + cut.top),
+                               static_cast<std::int16_t>(win->begx + cut.left),
+                               static_cast<std::int16_t>(win->begy + cut.bottom),
+                               static_cast<std::int16_t>(win->begx + cut.right));
+  }
+  for (int r = cut.top; r <= cut.bottom; ++r) {
+    const Cell* from = win->line[r];
+    Cell* to = newscr->line[win->begy + r] + win->begx;
+    std::copy(from + cut.left, from + cut.right + 1, to + cut.left);
+  }
+}
+
 }  // namespace
 
 std::int16_t curs_set(int visibility) {
@@ -53,8 +68,9 @@ std::int16_t curs_set(int visibility) {
 std::int16_t wnoutrefresh(Window* win) {
   if (win == nullptr) return ERR;
   if (has(win, WF_CLEAR)) curscr->flags |= WF_CLEAR;
+  // The window's own region is inside it: touch_region keeps it so.
   if (has(win, WF_CHANGED) || win == curscr) {
-    copy_to_newscr(win, win->firsty, win->firstx, win->lasty, win->lastx);
+    copy_inside(win, {win->firsty, win->firstx, win->lasty, win->lastx});
   }
   // Set even when nothing was copied: a window without changes still decides where the next
   // doupdate puts the cursor.
@@ -67,18 +83,7 @@ void copy_to_newscr(Window* win, std::int16_t y0, std::int16_t x0, std::int16_t 
                     std::int16_t x1) {
   if (win == nullptr) return;
   detail::Rectangle cut{};
-  if (!detail::clip_to_window(win, y0, x0, y1, x1, cut)) return;
-  if (!has(newscr, WF_TOUCHED)) {
-    touch_region(newscr, static_cast<std::int16_t>(win->begy + cut.top),
-                 static_cast<std::int16_t>(win->begx + cut.left),
-                 static_cast<std::int16_t>(win->begy + cut.bottom),
-                 static_cast<std::int16_t>(win->begx + cut.right));
-  }
-  for (int r = cut.top; r <= cut.bottom; ++r) {
-    const Cell* from = win->line[r];
-    Cell* to = newscr->line[win->begy + r] + win->begx;
-    std::copy(from + cut.left, from + cut.right + 1, to + cut.left);
-  }
+  if (detail::clip_to_window(win, y0, x0, y1, x1, cut)) copy_inside(win, cut);
 }
 
 std::int16_t doupdate() {

@@ -202,24 +202,17 @@ std::int16_t set_window_flag(Window* win, std::int16_t on, std::uint16_t mask) {
 
 void touch_region(Window* win, std::int16_t y0, std::int16_t x0, std::int16_t y1, std::int16_t x1) {
   if (win == nullptr) return;
-  // curscr's region is the whole screen for the whole run.
-  if (win == curscr && (curscr->flags & WF_CHANGED) != 0) return;
   // The refresh engine reads and writes every cell of the region, so it must stay in the window.
   detail::Rectangle cut{};
   if (!detail::clip_to_window(win, y0, x0, y1, x1, cut)) return;
-  const bool had = (win->flags & WF_CHANGED) != 0;
-  if (cut.top < win->firsty || !had) win->firsty = cut.top;
-  if (cut.left < win->firstx || !had) win->firstx = cut.left;
-  if (cut.bottom > win->lasty || !had) win->lasty = cut.bottom;
-  if (cut.right > win->lastx || !had) win->lastx = cut.right;
-  win->flags |= WF_CHANGED;
+  detail::grow_change_region(win, cut.top, cut.left, cut.bottom, cut.right);
 }
 
 std::int16_t touchwin(Window* win) {
   if (win == nullptr) return ERR;
   if ((win->flags & WF_TOUCHED) == 0) {
-    touch_region(win, 0, 0, static_cast<std::int16_t>(win->maxy - 1),
-                 static_cast<std::int16_t>(win->maxx - 1));
+    detail::grow_change_region(win, 0, 0, static_cast<std::int16_t>(win->maxy - 1),
+                               static_cast<std::int16_t>(win->maxx - 1));
   }
   win->flags |= WF_TOUCHED;
   return OK;
