@@ -16,8 +16,10 @@
 // - box(win, 0, 0) draws edges of character 0 (blank) with single-line corners, not the default
 //   lines: name the lines, box(win, 0xB3, 0xC4).
 // - Key settings are per window flags (WF_KEYPAD, WF_META, WF_NODELAY via set_window_flag).
-// - WF_LEAVE hides the cursor after a refresh of that window (curses: leaves it where output
-// ended).
+// - WF_LEAVE hides the cursor after a refresh of that window (curses leaves it where it is).
+// - Attributes are the PC attribute byte: A_UNDERLINE is blue on colour, colours come from attr().
+// - KEY_F(11)-KEY_F(20) are Shift-F1-F10; KEY_BACKSPACE and KEY_ENTER are characters (below 0x100).
+// - curs_set(1) shows the cursor from the next refresh on, not at once.
 #pragma once
 
 #include <cstdarg>
