@@ -1,31 +1,100 @@
-// The key viewer: shows, for every key pressed, the word the PC's BIOS gives for it and what wgetch
-// makes of it. A way to see what a terminal sends for a key once it has become a PC key.
+// The key viewer: shows, for every key pressed, the words the PC's BIOS gives for it, by the
+// enhanced keyboard's read and by the 84-key read, and what wgetch makes of it. A way to see what a
+// terminal sends for a key once it has become a PC key.
 //
-// Built on the public headers only. Keys are read with kbd_read, so that the whole BIOS word
-// (scan code and character) is seen and Ctrl-C is an ordinary key; the wgetch column applies
-// key_table as wgetch does for a window with WF_KEYPAD and WF_META.
+// Built on the public headers only, and on nothing a PC program could not call: the BIOS keyboard
+// service's functions (int 16h), so that the whole word (scan code and character) is seen and
+// Ctrl-C is an ordinary key. Each key is taken with the enhanced read (10h), which waits and hands
+// over every key; then it is stored back alone in the buffer (05h) and the 84-key peek (01h) says
+// what the 84-key read (00h, the one kbd_read uses) would give for it, dropping it when that
+// keyboard has no such key. The wgetch column applies key_table as wgetch does through DOS input
+// (the library's default) for a window with WF_KEYPAD and WF_META.
 #include <wendril/adapter.h>
+#include <wendril/pc_services.h>
 #include <wendril/screen.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 
 namespace {
 
 using wendril::Window;
+using wendril::pc::Regs;
 
 constexpr std::uint16_t kEscWord = 0x011B;
-constexpr std::int16_t kLogTop = 8;
-constexpr std::int16_t kLogRows = 15;
+constexpr std::int16_t kLogTop = 9;
+constexpr std::int16_t kLogRows = 14;
 
 constexpr const char* kExplanation[] = {
-    "Each key is read with kbd_read, the BIOS keyboard service (int 16h, 00h);",
-    "keys an 84-key keyboard lacks (F11, F12, Alt-Enter, ...) give no word there.",
-    "word:   the scan code in the high byte, the character in the low byte.",
-    "char:   the character of the word; blank for 00, which marks an extended key.",
-    "wgetch: what wgetch returns on a window with WF_KEYPAD and WF_META: the key",
-    "        code from key_table, or 0 and then the scan code when it has none.",
+    "Each key as the BIOS keyboard service (int 16h) gives it:",
+    "enhanced: the enhanced keyboard's read (10h): every key; grey keys with E0.",
+    "84-key:   the 84-key read (00h) that kbd_read uses; ---- where an 84-key",
+    "          keyboard has no such key (F11, F12, Ctrl-Up, Alt-Enter, ...).",
+    "char:     the character of the word; blank for 00 and E0 (an extended key).",
+    "wgetch:   what wgetch returns through DOS input on a window with WF_KEYPAD and",
+    "          WF_META: the key code, or 0 and then the scan code when it has none.",
 };
+
+// int 16h function numbers.
+constexpr std::uint8_t kEnhancedRead = 0x10;
+constexpr std::uint8_t kEnhancedPeek = 0x11;
+constexpr std::uint8_t kPeek = 0x01;
+constexpr std::uint8_t kStore = 0x05;
+constexpr std::uint8_t kGreyKeyCharacter = 0xE0;
+
+Regs call16(std::uint8_t function) {
+  Regs r;
+  r.ah = function;
+  wendril::pc::int16(r);
+  return r;
+}
+
+// The keys taken from the buffer but not shown yet, oldest first: the enhanced read takes a key
+// out, and those typed with it are taken too, so that each can be put back alone.
+class KeyQueue {
+ public:
+  [[nodiscard]] bool empty() const { return count_ == 0; }
+  void push(std::uint16_t word) {
+    if (count_ == kCapacity) return;  // more than the BIOS buffer and this together can hold
+    words_[(head_ + count_) % kCapacity] = word;
+    ++count_;
+  }
+  std::uint16_t pop() {
+    const std::uint16_t word = words_[head_];
+    head_ = (head_ + 1) % kCapacity;
+    --count_;
+    return word;
+  }
+  // Every key waiting in the BIOS buffer, taken in order.
+  void take_waiting() {
+    while (!call16(kEnhancedPeek).zf) push(call16(kEnhancedRead).ax());
+  }
+
+ private:
+  static constexpr std::size_t kCapacity = 64;
+  std::uint16_t words_[kCapacity] = {};
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+};
+
+// What the 84-key read gives for a key, found by the BIOS itself: the key is stored back into the
+// emptied buffer and peeked at with 01h, which drops it when the 84-key keyboard has no such key.
+// False when it was dropped. The key is taken out again when it stayed.
+bool conventional_word(std::uint16_t word, std::uint16_t& conventional) {
+  Regs store;
+  store.ah = kStore;
+  store.ch = static_cast<std::uint8_t>(word >> 8);
+  store.cl = static_cast<std::uint8_t>(word & 0xFF);
+  wendril::pc::int16(store);
+  const Regs peeked = call16(kPeek);
+  // A key typed meanwhile may follow; the stored one is ours only if it is still at the front.
+  const Regs front = call16(kEnhancedPeek);
+  if (front.zf || front.ax() != word) return false;
+  conventional = peeked.ax();
+  (void)call16(kEnhancedRead);
+  return true;
+}
 
 struct KeyName {
   std::int16_t code;
@@ -52,6 +121,15 @@ constexpr KeyName kKeyNames[] = {
     {wendril::KEY_CTL_PRTSC, "KEY_CTL_PRTSC"},
 };
 
+struct ScanName {
+  std::int16_t scan;
+  const char* name;
+};
+constexpr ScanName kScanNames[] = {
+    {wendril::KEY_SCAN_F11, "KEY_SCAN_F11"},
+    {wendril::KEY_SCAN_F12, "KEY_SCAN_F12"},
+};
+
 // The character a word carries, shown so that control characters cannot act on the window.
 void show_character(Window* log, std::uint8_t character) {
   if (character == 0) {
@@ -66,15 +144,19 @@ void show_character(Window* log, std::uint8_t character) {
   }
 }
 
-// What wgetch returns on a WF_KEYPAD | WF_META window: key_table for an extended key (with both
-// flags every entry other than -1 is taken), the character otherwise, carriage return turned into
-// newline as the default input mode does.
+// What wgetch returns on a WF_KEYPAD | WF_META window through DOS input: DOS reads the enhanced
+// word and takes a grey key's E0 as 0, so it arrives as an extended key; then key_table (with both
+// flags every entry other than -1 is taken), or the character, carriage return turned into newline
+// as the default input mode does.
 void show_wgetch(Window* log, std::uint16_t word) {
-  const auto character = static_cast<std::uint8_t>(word & 0xFF);
+  auto character = static_cast<std::uint8_t>(word & 0xFF);
   const auto scan = static_cast<std::uint8_t>(word >> 8);
+  if (character == kGreyKeyCharacter && scan != 0) character = 0;
   if (character != 0) {
     if (character == 0x0D) {
-      wendril::waddstr(log, "0x0A (carriage return comes as newline)");
+      wendril::waddstr(log, "KEY_ENTER (carriage return comes as newline)");
+    } else if (character == wendril::KEY_BACKSPACE) {
+      wendril::waddstr(log, "KEY_BACKSPACE");
     } else {
       wendril::wprintw(log, "0x%02X", character);
     }
@@ -82,6 +164,12 @@ void show_wgetch(Window* log, std::uint16_t word) {
   }
   const std::int16_t code = scan < 133 ? wendril::key_table[scan] : std::int16_t{-1};
   if (code < 0) {
+    for (const ScanName& s : kScanNames) {
+      if (s.scan == scan) {
+        wendril::wprintw(log, "0, then %s", s.name);
+        return;
+      }
+    }
     wendril::wprintw(log, "0, then 0x%02X (not in key_table)", scan);
   } else if (code == 0) {
     wendril::waddstr(log, "0 (the NUL key)");
@@ -108,7 +196,8 @@ int main() {
     wendril::mvwprintw(screen, static_cast<std::int16_t>(i + 1), 1, "%s", kExplanation[i]);
   }
   screen->attrs = wendril::A_BOLD;
-  wendril::mvwprintw(screen, kLogTop - 1, 1, "%-8s %-6s %s", "word", "char", "wgetch");
+  wendril::mvwprintw(screen, kLogTop - 1, 1, "%-9s %-7s %-6s %s", "enhanced", "84-key", "char",
+                     "wgetch");
   wendril::mvwprintw(screen, 24, 1, "%s", "Press Esc twice in a row to quit.");
   screen->attrs = wendril::A_NORMAL;
   wendril::set_window_flag(screen, 1, wendril::WF_LEAVE);
@@ -118,17 +207,27 @@ int main() {
   wendril::set_window_flag(log, 1, wendril::WF_SCROLL | wendril::WF_LEAVE);
   wendril::wmove(log, kLogRows - 1, 0);
 
+  KeyQueue keys;
   std::uint16_t previous = 0;
   for (;;) {
     wendril::wrefresh(log);
-    const std::uint16_t word = wendril::kbd_read();
-    // An extended key leaves its scan code held for the next kbd_read; it is in the word already.
-    if ((word & 0xFF) == 0) (void)wendril::kbd_read();
+    // Waits for a key (the picture is shown meanwhile), then takes whatever else is waiting.
+    if (keys.empty()) keys.push(call16(kEnhancedRead).ax());
+    keys.take_waiting();
+    const std::uint16_t word = keys.pop();
+    std::uint16_t conventional = 0;
+    const bool has_conventional = conventional_word(word, conventional);
     if (word == kEscWord && previous == kEscWord) break;
     previous = word;
     wendril::waddch(log, '\n');
-    wendril::wprintw(log, "%04X     ", word);
-    show_character(log, static_cast<std::uint8_t>(word & 0xFF));
+    wendril::wprintw(log, "%04X      ", word);
+    if (has_conventional) {
+      wendril::wprintw(log, "%04X    ", conventional);
+    } else {
+      wendril::waddstr(log, "----    ");
+    }
+    const auto character = static_cast<std::uint8_t>(word & 0xFF);
+    show_character(log, character == kGreyKeyCharacter && (word >> 8) != 0 ? 0 : character);
     wendril::waddstr(log, "     ");
     show_wgetch(log, word);
   }

@@ -1,6 +1,7 @@
 // The BIOS keyboard service, int 16h, over the 16-word type-ahead buffer. The buffer holds words as
 // an enhanced (101-key) keyboard's BIOS stores them; functions 00h and 01h undo the enhanced
-// storage tricks and hand over only what an 84-key keyboard could produce.
+// storage tricks and hand over only what an 84-key keyboard could produce, and the AT enhanced
+// keyboard functions 10h and 11h hand over every word, the grey keys' 0xE0 character kept.
 #include "keyboard_bios.h"
 
 #include <algorithm>
@@ -53,6 +54,13 @@ std::optional<std::uint16_t> conventional_word(std::uint16_t stored) {
   return stored;
 }
 
+std::uint16_t enhanced_word(std::uint16_t stored) {
+  const auto scan = static_cast<std::uint8_t>(stored >> 8);
+  const auto character = static_cast<std::uint8_t>(stored & 0xFF);
+  if (scan != 0 && character == kFillInCharacter) return make_word(scan, 0);
+  return stored;
+}
+
 std::uint16_t dos_word(std::uint16_t stored) {
   const auto scan = static_cast<std::uint8_t>(stored >> 8);
   const auto character = static_cast<std::uint8_t>(stored & 0xFF);
@@ -100,13 +108,37 @@ void peek_key(Regs& r) {
   if (!r.zf) r.set_ax(*detail::conventional_word(machine().keys.front()));
 }
 
+// 10h: wait for a key and take it, whatever key it is.
+void read_enhanced_key(Regs& r) {
+  detail::begin_keyboard_call(machine().keys.empty());
+  while (machine().keys.empty()) host().service_keyboard(machine().keys, true);
+  r.set_ax(detail::enhanced_word(machine().keys.pop()));
+}
+
+// 11h: is any key waiting? It stays in the buffer.
+void peek_enhanced_key(Regs& r) {
+  detail::begin_keyboard_call(false);
+  r.zf = machine().keys.empty();
+  if (!r.zf) r.set_ax(detail::enhanced_word(machine().keys.front()));
+}
+
+// 05h: store a word (CH scan code, CL character) at the end of the buffer, as if typed; AL 0 when
+// stored, 1 when the buffer was full. The keyboard itself is not asked.
+void store_key(Regs& r) {
+  const auto word = static_cast<std::uint16_t>(r.ch << 8 | r.cl);
+  r.al = machine().keys.push(word) ? 0 : 1;
+}
+
 struct Function {
   std::uint8_t number;
   void (*run)(Regs&);
 };
-constexpr std::array<Function, 2> kFunctions = {{
+constexpr std::array<Function, 5> kFunctions = {{
     {0x00, read_key},
     {0x01, peek_key},
+    {0x05, store_key},
+    {0x10, read_enhanced_key},
+    {0x11, peek_enhanced_key},
 }};
 
 }  // namespace

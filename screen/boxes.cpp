@@ -33,12 +33,14 @@ const std::uint16_t box_corner_table[8][6] = {
 };
 
 std::int16_t box(Window* win, Cell vert, Cell horiz) {
+  if (win == nullptr) return ERR;
   return wbox_region(win, vert, horiz, 0, 0, static_cast<std::int16_t>(win->maxy - 1),
                      static_cast<std::int16_t>(win->maxx - 1));
 }
 
 std::int16_t wbox_region(Window* win, Cell vert, Cell horiz, std::int16_t top, std::int16_t left,
                          std::int16_t bottom, std::int16_t right) {
+  if (win == nullptr) return ERR;
   const auto row_inside = [win](std::int16_t r) { return r >= 0 && r < win->maxy; };
   const auto col_inside = [win](std::int16_t c) { return c >= 0 && c < win->maxx; };
   if (top == bottom && left == right) return ERR;

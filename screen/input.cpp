@@ -82,6 +82,7 @@ std::int16_t read_byte() {
 }
 
 std::int16_t wgetch(Window* win) {
+  if (win == nullptr) return -1;
   std::int16_t c = 0;
   if (pending_key != 0) {
     // The second half of an extended key read earlier, on this window or another: no keyboard.

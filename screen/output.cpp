@@ -6,6 +6,7 @@
 // window never costs a rewrite of the rows that merely moved up.
 #include <initializer_list>
 
+#include "rectangle.h"
 #include "wendril/adapter.h"
 #include "wendril/screen.h"
 
@@ -21,9 +22,10 @@ void fill_row(Cell* row, std::int16_t first, std::int16_t count, Cell value) {
   for (std::int16_t c = first; c < count; ++c) row[c] = value;
 }
 
-// Output skips the region bookkeeping once the whole window is known to be changed.
+// Output skips the region bookkeeping once the whole window is known to be changed. Its rectangles
+// are inside the window: the cursor is, and the rows and columns given are the window's.
 void note_change(Window* win, std::int16_t y0, std::int16_t x0, std::int16_t y1, std::int16_t x1) {
-  if ((win->flags & WF_TOUCHED) == 0) touch_region(win, y0, x0, y1, x1);
+  if ((win->flags & WF_TOUCHED) == 0) detail::grow_change_region(win, y0, x0, y1, x1);
 }
 
 bool inside(const Window* win, int y, int x) {
@@ -58,13 +60,14 @@ std::int16_t add_tab(Window* win) {
 }  // namespace
 
 std::int16_t wmove(Window* win, std::int16_t y, std::int16_t x) {
-  if (!inside(win, y, x)) return ERR;
+  if (win == nullptr || !inside(win, y, x)) return ERR;
   win->cury = y;
   win->curx = x;
   return OK;
 }
 
 std::int16_t wmove_relative(Window* win, std::int16_t dy, std::int16_t dx) {
+  if (win == nullptr) return ERR;
   const int y = win->cury + dy;
   const int x = win->curx + dx;
   if (!inside(win, y, x)) return ERR;
@@ -74,6 +77,7 @@ std::int16_t wmove_relative(Window* win, std::int16_t dy, std::int16_t dx) {
 }
 
 std::int16_t waddch(Window* win, Cell ch) {
+  if (win == nullptr) return ERR;
   std::int16_t result = OK;
   switch (ch & 0xFF) {
     case 0x08:  // backspace: stops at the left edge
@@ -106,21 +110,46 @@ std::int16_t waddch(Window* win, Cell ch) {
   return ERR;
 }
 
-std::int16_t waddstr(Window* win, const char* str) {
+std::int16_t waddstr(Window* win, const char* str) { return waddnstr(win, str, -1); }
+
+std::int16_t waddnstr(Window* win, const char* str, int n) {
+  if (win == nullptr || str == nullptr) return ERR;
   std::int16_t result = OK;
-  for (const char* p = str; *p != '\0'; ++p) {
-    result = waddch(win, static_cast<unsigned char>(*p));
+  for (const char* p = str; *p != '\0' && n != 0; ++p) {
+    result = waddch(win, static_cast<Cell>(static_cast<unsigned char>(*p)));
+    if (n > 0) --n;
   }
   return result;
 }
 
+std::int16_t mvwaddstr(Window* win, std::int16_t y, std::int16_t x, const char* str) {
+  if (wmove(win, y, x) == ERR) return ERR;
+  return waddstr(win, str);
+}
+
 std::int16_t wclrtoeol(Window* win) {
+  if (win == nullptr) return ERR;
   fill_row(win->line[win->cury], win->curx, win->maxx, blank_of(win));
   note_change(win, win->cury, win->curx, win->cury, static_cast<std::int16_t>(win->maxx - 1));
   return OK;
 }
 
+std::int16_t wclrtobot(Window* win) {
+  if (win == nullptr) return ERR;
+  const Cell blank = blank_of(win);
+  fill_row(win->line[win->cury], win->curx, win->maxx, blank);
+  for (auto r = static_cast<std::int16_t>(win->cury + 1); r < win->maxy; ++r) {
+    fill_row(win->line[r], 0, win->maxx, blank);
+  }
+  const auto last_row = static_cast<std::int16_t>(win->maxy - 1);
+  // The rows below start at column 0; on the last row only the cursor's part changed.
+  const std::int16_t left = win->cury == last_row ? win->curx : std::int16_t{0};
+  note_change(win, win->cury, left, last_row, static_cast<std::int16_t>(win->maxx - 1));
+  return OK;
+}
+
 std::int16_t werase(Window* win) {
+  if (win == nullptr) return ERR;
   const Cell blank = blank_of(win);
   for (std::int16_t r = 0; r < win->maxy; ++r) fill_row(win->line[r], 0, win->maxx, blank);
   touchwin(win);
@@ -130,6 +159,7 @@ std::int16_t werase(Window* win) {
 }
 
 std::int16_t wclear(Window* win) {
+  if (win == nullptr) return ERR;
   werase(win);
   // Only a window that covers the screen may ask for the display to be cleared: a smaller one
   // would wipe what other windows show.
@@ -139,6 +169,7 @@ std::int16_t wclear(Window* win) {
 }
 
 std::int16_t wdeleteln(Window* win) {
+  if (win == nullptr) return ERR;
   const auto last_row = static_cast<std::int16_t>(win->maxy - 1);
   rotate_lines(win, win->cury, last_row);
   note_change(win, win->cury, 0, last_row, static_cast<std::int16_t>(win->maxx - 1));
@@ -147,7 +178,7 @@ std::int16_t wdeleteln(Window* win) {
 }
 
 void rotate_lines(Window* win, std::int16_t top, std::int16_t bottom) {
-  if (!valid_rows(win, top, bottom)) return;
+  if (win == nullptr || !valid_rows(win, top, bottom)) return;
   Cell* const kept = win->line[top];
   for (std::int16_t i = static_cast<std::int16_t>(top + 1); i <= bottom; ++i) {
     win->line[i - 1] = win->line[i];
@@ -157,6 +188,7 @@ void rotate_lines(Window* win, std::int16_t top, std::int16_t bottom) {
 }
 
 std::int16_t line_feed(Window* win) {
+  if (win == nullptr) return ERR;
   if (win->cury == win->maxy - 1) return scroll(win);
   if (win->scrbot != 0 && win->cury == win->scrbot) return scroll(win);
   if (win->cury >= win->maxy - 1) return ERR;
@@ -165,7 +197,7 @@ std::int16_t line_feed(Window* win) {
 }
 
 std::int16_t scroll(Window* win) {
-  if ((win->flags & WF_SCROLL) == 0) return ERR;
+  if (win == nullptr || (win->flags & WF_SCROLL) == 0) return ERR;
   std::int16_t top = 0;
   auto bottom = static_cast<std::int16_t>(win->maxy - 1);
   if (win->scrbot != 0 && win->cury == win->scrbot) {

@@ -14,6 +14,7 @@ constexpr std::size_t kFormatBuffer = 512;
 }  // namespace
 
 std::int16_t vwprintw(Window* win, const char* fmt, va_list args) {
+  if (win == nullptr || fmt == nullptr) return ERR;
   char text[kFormatBuffer];
   // A conversion that fails (a wide string with no multibyte form) leaves the buffer undefined:
   // nothing is written then.

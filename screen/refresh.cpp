@@ -12,12 +12,16 @@
 // it would otherwise run across the screen.
 #include <algorithm>
 
+#include "rectangle.h"
 #include "wendril/adapter.h"
 #include "wendril/screen.h"
 
 namespace wendril {
 
 namespace {
+
+// The visibility asked for with curs_set: 0 keeps the cursor hidden after every refresh.
+int cursor_visibility = 1;
 
 bool has(const Window* win, std::uint16_t mask) { return (win->flags & mask) != 0; }
 void clear_flags(Window* win, std::uint16_t mask) {
@@ -26,7 +30,7 @@ void clear_flags(Window* win, std::uint16_t mask) {
 
 // Shows the cursor at the window's cursor, unless the window asks for it to stay hidden.
 void place_cursor_for(const Window* win) {
-  if (has(win, WF_LEAVE | WF_NOCURSOR)) return;
+  if (cursor_visibility == 0 || has(win, WF_LEAVE | WF_NOCURSOR)) return;
   vid_cursor_visible(1);
   curscr->curx = static_cast<std::int16_t>(win->begx + win->curx);
   curscr->cury = static_cast<std::int16_t>(win->begy + win->cury);
@@ -35,12 +39,38 @@ void place_cursor_for(const Window* win) {
 
 void clear_display(std::uint16_t attrs) { vid_clear(attrs, LINES, COLS); }
 
+// copy_to_newscr of a rectangle inside the window.
+void copy_inside(const Window* win, const detail::Rectangle& cut) {
+  if (!has(newscr, WF_TOUCHED)) {
+    detail::grow_change_region(newscr, static_cast<std::int16_t>(win->begy + cut.top),
+                               static_cast<std::int16_t>(win->begx + cut.left),
+                               static_cast<std::int16_t>(win->begy + cut.bottom),
+                               static_cast<std::int16_t>(win->begx + cut.right));
+  }
+  for (int r = cut.top; r <= cut.bottom; ++r) {
+    const Cell* from = win->line[r];
+    Cell* to = newscr->line[win->begy + r] + win->begx;
+    std::copy(from + cut.left, from + cut.right + 1, to + cut.left);
+  }
+}
+
 }  // namespace
 
+std::int16_t curs_set(int visibility) {
+  if (visibility < 0 || visibility > 2) return ERR;
+  const int before = cursor_visibility;
+  cursor_visibility = visibility;
+  // Before initscr there is no display to hide the cursor on yet; the first refresh decides.
+  if (visibility == 0 && curscr != nullptr) vid_cursor_visible(0);
+  return static_cast<std::int16_t>(before);
+}
+
 std::int16_t wnoutrefresh(Window* win) {
+  if (win == nullptr) return ERR;
   if (has(win, WF_CLEAR)) curscr->flags |= WF_CLEAR;
+  // The window's own region is inside it: touch_region keeps it so.
   if (has(win, WF_CHANGED) || win == curscr) {
-    copy_to_newscr(win, win->firsty, win->firstx, win->lasty, win->lastx);
+    copy_inside(win, {win->firsty, win->firstx, win->lasty, win->lastx});
   }
   // Set even when nothing was copied: a window without changes still decides where the next
   // doupdate puts the cursor.
@@ -51,17 +81,9 @@ std::int16_t wnoutrefresh(Window* win) {
 
 void copy_to_newscr(Window* win, std::int16_t y0, std::int16_t x0, std::int16_t y1,
                     std::int16_t x1) {
-  if (!has(newscr, WF_TOUCHED)) {
-    touch_region(newscr, static_cast<std::int16_t>(win->begy + y0),
-                 static_cast<std::int16_t>(win->begx + x0),
-                 static_cast<std::int16_t>(win->begy + y1),
-                 static_cast<std::int16_t>(win->begx + x1));
-  }
-  for (int r = y0; r <= y1; ++r) {
-    const Cell* from = win->line[r];
-    Cell* to = newscr->line[win->begy + r] + win->begx;
-    std::copy(from + x0, from + x1 + 1, to + x0);
-  }
+  if (win == nullptr) return;
+  detail::Rectangle cut{};
+  if (detail::clip_to_window(win, y0, x0, y1, x1, cut)) copy_inside(win, cut);
 }
 
 std::int16_t doupdate() {
@@ -94,6 +116,7 @@ std::int16_t doupdate() {
 }
 
 std::int16_t wrefresh(Window* win) {
+  if (win == nullptr) return ERR;
   if (pending_window != nullptr) {
     wnoutrefresh(win);
     return doupdate();
@@ -123,6 +146,16 @@ std::int16_t wrefresh(Window* win) {
 }
 
 void refresh_direct(Window* win, bool output) {
+  if (win == nullptr) return;
+  if (output && has(win, WF_CLEAR) && win != curscr && !has(win, WF_FULLSCREEN)) {
+    // As in wrefresh: the clear of a window narrower than the screen blanks the whole display, and
+    // only a repaint of all of curscr, holding the window by then, puts back the cells outside it.
+    clear_flags(win, WF_CLEAR);
+    refresh_direct(win, false);
+    curscr->flags |= WF_CLEAR;
+    refresh_direct(curscr, true);
+    return;
+  }
   bool force = win == curscr;
   if (has(win, WF_CLEAR) && output) {
     clear_display(win->attrs);
@@ -151,6 +184,7 @@ void refresh_direct(Window* win, bool output) {
 }
 
 std::int16_t mvwin(Window* win, std::int16_t y, std::int16_t x) {
+  if (win == nullptr) return ERR;
   // In int: a 16-bit sum could wrap and pass the test.
   if (win->maxx + x > COLS || win->maxy + y > LINES || y < 0 || x < 0) return ERR;
   win->begx = x;
@@ -160,6 +194,7 @@ std::int16_t mvwin(Window* win, std::int16_t y, std::int16_t x) {
 }
 
 Window* save_under(Window* win, Window* save) {
+  if (win == nullptr) return nullptr;
   if (save == nullptr) {
     save = newwin(win->maxy, win->maxx, win->begy, win->begx);
     if (save == nullptr) return nullptr;

@@ -2,13 +2,13 @@
 // growing the process, and the checks of what the library promises about its windows and the
 // display.
 //
-// The library never releases a window. Making the three screens and the input's windows anew for
-// every input would grow the process by tens of kilobytes per input, and at thousands of inputs a
-// second libFuzzer's memory limit would end the run within a minute or two. So the process makes
-// each window once and, when a later input asks for a window of the same size, puts the window
-// back to the state newwin gave it. A window is nothing but its record, its row pointers and its
-// cells, and the library keeps no other state per window, so it cannot tell a restored window from
-// a new one. The memory stays bounded: at most a few windows of each of the 25 x 80 sizes.
+// curscr, newscr and stdscr cannot be released, and making them and the input's windows anew for
+// every input would also cost three 2,000-cell allocations and their filling per input. So the
+// process makes each kept window once and, when a later input asks for a window of the same size,
+// puts the window back to the state newwin gave it. A window is nothing but its record, its row
+// pointers and its cells, and the library keeps no other state per window, so it cannot tell a
+// restored window from a new one. The memory stays bounded: at most a few windows of each of the
+// 25 x 80 sizes. Windows that a target releases with delwin are made with newwin itself.
 #pragma once
 
 #include <algorithm>
@@ -142,7 +142,7 @@ class KeptLibrary {
   // them. Every window given out by newwin_kept before is free again. Returns stdscr.
   Window* start(std::uint8_t mode) {
     wendril::testing::reset_library();
-    pc::install_headless(mode);
+    host_ = &pc::install_headless(mode);
 
     if (screens_.empty()) {
       initscr();
@@ -158,6 +158,9 @@ class KeptLibrary {
     lent_.clear();
     return stdscr;
   }
+
+  // The headless host installed by the last start, to type keys into.
+  [[nodiscard]] pc::HeadlessHost& host() const { return *host_; }
 
   // newwin(lines, cols, begy, begx), checked against what it must give: null for a window that
   // would not fit on the screen (a negative origin, a size below 1, past the last row or column),
@@ -194,6 +197,7 @@ class KeptLibrary {
     lent_.push_back(&kept);
   }
 
+  pc::HeadlessHost* host_ = nullptr;
   std::vector<KeptWindow> screens_;  // curscr, newscr, stdscr
   std::map<std::pair<int, int>, std::vector<std::unique_ptr<KeptWindow>>> kept_;  // by size
   std::vector<KeptWindow*> lent_;  // given out since the last start

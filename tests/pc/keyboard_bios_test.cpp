@@ -61,6 +61,82 @@ TEST_P(FilterTest, PeekShowsWhatReadReturnsNext) {
 
 INSTANTIATE_TEST_SUITE_P(Function00h, FilterTest, ::testing::ValuesIn(kFilterCases), CaseName());
 
+// Functions 10h and 11h, the AT enhanced keyboard's read and peek: every key reaches the program,
+// the grey keys with their 0xE0 character, keypad Enter and / with scan 0xE0; only the fill-in
+// character 0xF0 becomes 0.
+struct EnhancedCase {
+  const char* name;
+  std::uint16_t stored;
+  std::uint16_t returned;
+};
+
+constexpr EnhancedCase kEnhancedCases[] = {
+    {"letter", 0x1E61, 0x1E61},
+    {"f1", 0x3B00, 0x3B00},
+    {"f11", 0x8500, 0x8500},
+    {"shift_f12", 0x8800, 0x8800},
+    {"grey_up", 0x48E0, 0x48E0},
+    {"ctrl_grey_up", 0x8DE0, 0x8DE0},
+    {"keypad_enter", 0xE00D, 0xE00D},
+    {"keypad_slash", 0xE02F, 0xE02F},
+    {"alt_keypad_enter", 0xA600, 0xA600},
+    {"fill_in_alt_bracket", 0x1AF0, 0x1A00},
+    {"fill_in_alt_backspace", 0x0EF0, 0x0E00},
+    {"alt_keypad_240_is_a_character", 0x00F0, 0x00F0},
+    {"alt_keypad_224_is_a_character", 0x00E0, 0x00E0},
+    {"ctrl_break", 0x0000, 0x0000},
+};
+
+class EnhancedTest : public MachineTest, public ::testing::WithParamInterface<EnhancedCase> {};
+
+TEST_P(EnhancedTest, ReadHandsOverEveryKey) {
+  keyboard().type({GetParam().stored, kSentinel});
+  EXPECT_EQ(call16({.ah = 0x10}).ax(), GetParam().returned);
+  EXPECT_EQ(call16({.ah = 0x10}).ax(), kSentinel);
+}
+
+TEST_P(EnhancedTest, PeekShowsWhatReadReturnsNext) {
+  keyboard().type({GetParam().stored, kSentinel});
+  const Regs peeked = call16({.ah = 0x11});
+  EXPECT_FALSE(peeked.zf);
+  EXPECT_EQ(peeked.ax(), GetParam().returned);
+  EXPECT_EQ(call16({.ah = 0x11}).ax(), peeked.ax());  // still there
+  EXPECT_EQ(call16({.ah = 0x10}).ax(), peeked.ax());
+}
+
+INSTANTIATE_TEST_SUITE_P(Function10h, EnhancedTest, ::testing::ValuesIn(kEnhancedCases),
+                         CaseName());
+
+TEST_F(MachineTest, EnhancedPeekWithNoKeySetsZeroFlagAndReadWithNoneLeftThrows) {
+  EXPECT_TRUE(call16({.ah = 0x11}).zf);
+  EXPECT_THROW(call16({.ah = 0x10}), ScriptExhausted);
+}
+
+// The two reads take from one buffer: a word the 84-key read discards is gone for the enhanced
+// read too, and one the enhanced read takes is not seen again.
+TEST_F(MachineTest, TheTwoReadsShareTheBuffer) {
+  keyboard().type({0x8500, 0x48E0, 0x8600, 0x1E61});
+  EXPECT_EQ(call16({.ah = 0x10}).ax(), 0x8500);
+  EXPECT_EQ(call16({.ah = 0x00}).ax(), 0x4800);
+  EXPECT_EQ(call16({.ah = 0x00}).ax(), 0x1E61) << "F12 dropped by the 84-key read";
+  EXPECT_TRUE(call16({.ah = 0x11}).zf);
+}
+
+// Function 05h: a word stored as if typed, after the keys already waiting, until the buffer is
+// full.
+TEST_F(MachineTest, StoreKeyAppendsAWordUntilTheBufferIsFull) {
+  keyboard().type(0x1E61);
+  (void)call16({.ah = 0x01});  // the typed key reaches the buffer
+  EXPECT_EQ(call16({.ah = 0x05, .cl = 0x00, .ch = 0x85}).al, 0);
+  EXPECT_EQ(call16({.ah = 0x10}).ax(), 0x1E61);
+  EXPECT_EQ(call16({.ah = 0x10}).ax(), 0x8500);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(call16({.ah = 0x05, .cl = 0x62, .ch = 0x30}).al, 0) << i;
+  }
+  EXPECT_EQ(call16({.ah = 0x05, .cl = 0x63, .ch = 0x2E}).al, 1) << "the seventeenth";
+  EXPECT_EQ(call16({.ah = 0x00}).ax(), 0x3062);
+}
+
 TEST_F(MachineTest, PeekWithNoKeySetsZeroFlagAndDoesNotWait) {
   const Regs r = call16({.ah = 0x01});  // the script is empty: a wait would throw
   EXPECT_TRUE(r.zf);

@@ -325,6 +325,52 @@ TEST_F(RefreshTest, TheDirectPathKeepsNewscrInStepWithCurscr) {
   }
 }
 
+// refresh_direct with output for a window carrying WF_CLEAR: the display is cleared, so all of it
+// must be written again, not only the window (found by the fuzz target: a narrow window's clear
+// left the rest of the display blank while curscr still held it).
+struct ClearDirectCase {
+  const char* name;
+  std::int16_t rows, cols, y, x;
+};
+
+constexpr ClearDirectCase kClearDirectCases[] = {
+    {"narrow_window", 3, 10, 5, 20},
+    {"full_width_window", 2, 80, 10, 0},
+    {"one_cell", 1, 1, 24, 79},
+    {"the_screen_size", 25, 80, 0, 0},
+};
+
+class RefreshDirectClearTest : public RefreshTest,
+                               public ::testing::WithParamInterface<ClearDirectCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Windows, RefreshDirectClearTest, ::testing::ValuesIn(kClearDirectCases),
+                         NameOfCase{});
+
+TEST_P(RefreshDirectClearTest, LeavesTheDisplayShowingCurscrWithTheWindow) {
+  const ClearDirectCase& c = GetParam();
+  show_stdscr();
+  fill(stdscr, 'a', 0x1E00);
+  wrefresh(stdscr);
+  Window* win = newwin(c.rows, c.cols, c.y, c.x);
+  ASSERT_NE(win, nullptr);
+  fill(win, 'A', 0x4F00);
+  win->flags |= WF_CLEAR;
+  pc::reset_counters();
+  refresh_direct(win, true);
+  EXPECT_EQ(pc::counters().clears, 1u);
+  expect_shown(win);
+  const terminal::Picture shown = pc::snapshot();
+  int wrong = 0;
+  for (int r = 0; r < 25; ++r) {
+    for (int col = 0; col < 80; ++col) {
+      wrong += shown.at(r, col) != displayed(curscr->line[r][col]) ? 1 : 0;
+      wrong += newscr->line[r][col] != curscr->line[r][col] ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "display, curscr and newscr disagree";
+  EXPECT_EQ(win->flags & WF_CLEAR, 0);
+}
+
 struct MvwinCase {
   const char* name;
   std::int16_t y, x;

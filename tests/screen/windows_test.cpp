@@ -199,6 +199,15 @@ constexpr FlagCase kFlagCases[] = {
     {"clear_one_keeps_others", WF_SCROLL | WF_LEAVE, 0, WF_LEAVE, WF_SCROLL},
     {"clear_absent_is_harmless", WF_SCROLL, 0, WF_NOAUTO, WF_SCROLL},
     {"set_present_is_harmless", WF_SCROLL, 1, WF_SCROLL, WF_SCROLL},
+    {"bits_without_a_name_as_given", 0, 1, 0x2001, 0x2001},
+    // What the window is and what its region says stay true (found by the fuzz target: a narrow
+    // window given WF_TOUCHED without WF_CHANGED scrolled the display without curscr following).
+    {"fullscreen_is_not_set", 0, 1, WF_FULLSCREEN | WF_LEAVE, WF_LEAVE},
+    {"touched_marks_the_whole_window", 0, 1, WF_TOUCHED, WF_TOUCHED | WF_CHANGED},
+    {"touched_over_a_region_makes_it_whole", WF_CHANGED, 1, WF_TOUCHED, WF_TOUCHED | WF_CHANGED},
+    {"changed_alone_keeps_the_region", 0, 1, WF_CHANGED, WF_CHANGED},
+    {"clearing_changed_clears_touched", WF_CHANGED | WF_TOUCHED, 0, WF_CHANGED, 0},
+    {"clearing_touched_keeps_changed", WF_CHANGED | WF_TOUCHED, 0, WF_TOUCHED, WF_CHANGED},
 };
 
 class SetWindowFlagTest : public HeadlessTest, public ::testing::WithParamInterface<FlagCase> {};
@@ -207,8 +216,43 @@ TEST_P(SetWindowFlagTest, SetsOrClearsTheMask) {
   const FlagCase& c = GetParam();
   Window* win = newwin(3, 3, 0, 0);
   win->flags = c.before;
+  win->firsty = win->firstx = win->lasty = win->lastx = 1;
   EXPECT_EQ(set_window_flag(win, c.on, c.mask), OK);
   EXPECT_EQ(win->flags, c.after);
+  const bool whole = (c.after & WF_TOUCHED) != 0;
+  EXPECT_EQ(win->firsty, whole ? 0 : 1);
+  EXPECT_EQ(win->lastx, whole ? 2 : 1);
+}
+
+TEST_F(HeadlessTest, SetWindowFlagLeavesCurscrsRegionWhole) {
+  initscr();
+  set_window_flag(curscr, 0, WF_CHANGED | WF_TOUCHED);
+  EXPECT_EQ(curscr->flags & (WF_CHANGED | WF_TOUCHED), WF_CHANGED | WF_TOUCHED);
+}
+
+// The fault the fuzz target found: scrolling records the scrolled rows as changed unless the window
+// says it is wholly changed already, and then brings curscr up to the window from the region. A
+// WF_TOUCHED that was not true left curscr behind the display.
+TEST_F(HeadlessTest, ANarrowWindowScrolledAfterWfTouchedWasSetKeepsCurscrWithTheDisplay) {
+  initscr();
+  vid_select(-1);
+  wrefresh(stdscr);
+  Window* win = newwin(3, 10, 4, 4);
+  set_window_flag(win, 1, WF_SCROLL);
+  mvwaddstr(win, 0, 0, "one\ntwo\nthree");
+  wrefresh(win);
+  set_window_flag(win, 1, WF_TOUCHED);
+  waddch(win, '\n');
+  wrefresh(win);
+  const terminal::Picture shown = pc::snapshot();
+  for (int r = 0; r < 25; ++r) {
+    for (int c = 0; c < 80; ++c) {
+      ASSERT_EQ(shown.at(r, c), displayed(curscr->line[r][c])) << r << ", " << c;
+    }
+  }
+  EXPECT_EQ(display_cell(4, 4) & 0xFF, 't');
+  EXPECT_EQ(display_cell(5, 4) & 0xFF, 't');
+  EXPECT_EQ(display_cell(5, 5) & 0xFF, 'h');
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, SetWindowFlagTest, ::testing::ValuesIn(kFlagCases), NameOfCase{});

@@ -7,14 +7,15 @@
 
 namespace wendril::testing {
 
-// Windows made before stay allocated (the library never releases one) but are no longer reachable
-// from the library's state.
+// Windows made before stay allocated (in the library's registry) but are no longer reachable from
+// the library's state.
 inline void reset_library() {
   COLS = 80;
   LINES = 25;
   stdscr = curscr = newscr = pending_window = nullptr;
   input_mode = 0;
   pending_key = 0;
+  curs_set(1);  // with no screens yet it only sets what the first refresh does
   reset_adapter();
 }
 

@@ -29,7 +29,10 @@ struct Regs {
 // 0Fh read video mode (AL mode, AH columns, BH page). Page 0 only: calls for another page do
 // nothing. int 16h: 00h wait for a key (AX), 01h peek (ZF set when none, else AX); both hand
 // over only what an 84-key keyboard gives (the enhanced keys are dropped, grey keys come with
-// character 0, keypad Enter and / with the scans of Enter and /).
+// character 0, keypad Enter and / with the scans of Enter and /); 10h and 11h, the enhanced
+// keyboard's read and peek, hand over every key as stored (F11 8500h, grey Up 48E0h, keypad Enter
+// E00Dh), with only the fill-in character F0h of Alt combinations turned into 0; 05h stores the
+// word CH:CL at the end of the buffer as if typed (AL 0, or 1 when the buffer is full).
 // int 21h: 08h character input without echo (AL; 0 then the scan code for an extended key; DOS
 // reads the keyboard as the enhanced one it is, so F11, F12 and Ctrl or Alt with the grey keys
 // come through as extended keys; Ctrl-C and Ctrl-Break run the host's break handling), 0Bh input

@@ -6,8 +6,20 @@
 // still to be shown. Keys are read the PC way and extended keys turned into single key codes.
 //
 // Error policy: operations report only by result (OK / ERR, a null window, -1 from wgetch); nothing
-// is thrown or logged. Coordinates are (row, column), row first, relative to the window's origin
-// unless said otherwise. Call initscr first and endwin last.
+// is thrown or logged. Every operation that takes a window gives its failure result for a null
+// window (ERR, null, -1 from wgetch; nothing for those that return nothing) and changes nothing.
+// Coordinates are (row, column), row first, relative to the window's origin unless said otherwise.
+// Call initscr first and endwin last.
+//
+// For curses programmers, where Wendril differs:
+// - OK is 1 and ERR is 0 (curses: 0 and -1); wgetch gives -1, not ERR, when no key waits.
+// - box(win, 0, 0) draws edges of character 0 (blank) with single-line corners, not the default
+//   lines: name the lines, box(win, 0xB3, 0xC4).
+// - Key settings are per window flags (WF_KEYPAD, WF_META, WF_NODELAY via set_window_flag).
+// - WF_LEAVE hides the cursor after a refresh of that window (curses leaves it where it is).
+// - Attributes are the PC attribute byte: A_UNDERLINE is blue on colour, colours come from attr().
+// - KEY_F(11)-KEY_F(20) are Shift-F1-F10; KEY_BACKSPACE and KEY_ENTER are characters (below 0x100).
+// - curs_set(1) shows the cursor from the next refresh on, not at once.
 #pragma once
 
 #include <cstdarg>
@@ -30,6 +42,37 @@ inline constexpr Cell A_UNDERLINE =
 inline constexpr Cell A_BOLD = 0x0800;     // intensity
 inline constexpr Cell A_REVERSE = 0x7000;  // background 7, foreground 0
 inline constexpr Cell A_BLINK = 0x8000;
+
+// The sixteen PC colours, in the adapter's order. 8-15 are the intense forms of 0-7 (bit 3).
+enum colour : std::uint8_t {
+  BLACK,
+  BLUE,
+  GREEN,
+  CYAN,
+  RED,
+  MAGENTA,
+  BROWN,
+  LIGHTGRAY,
+  DARKGRAY,
+  LIGHTBLUE,
+  LIGHTGREEN,
+  LIGHTCYAN,
+  LIGHTRED,
+  LIGHTMAGENTA,
+  YELLOW,
+  WHITE,
+};
+
+// The attribute word for a foreground and a background colour, to OR with a character or to put
+// in a window's attrs: fg in bits 8-11, bg in bits 12-14. The attribute byte has room for only
+// eight backgrounds: a background above 7 sets the blink bit (bit 15, A_BLINK) and shows bg - 8,
+// blinking. On the monochrome adapter colours do not exist: foreground 1 on black is underlined,
+// 0x70 (attr(BLACK, LIGHTGRAY)) is reverse video, 0x00 and 0x77 are invisible, intensity (fg 8-15)
+// is bright, and anything else is normal text. An attribute with no colour bit at all (0x00, 0x08,
+// 0x80, 0x88) is shown with foreground light grey on both adapters. Example: attr(YELLOW, BLUE).
+constexpr Cell attr(colour fg, colour bg) {
+  return static_cast<Cell>((fg & 0x0F) << 8 | (bg & 0x0F) << 12);
+}
 
 // Window flags.
 inline constexpr std::uint16_t WF_CLEAR = 0x0002;  // clear the whole display before the next update
@@ -75,6 +118,16 @@ inline constexpr std::int16_t KEY_CTL_END = 0x183;
 inline constexpr std::int16_t KEY_CTL_LEFT = 0x184;
 inline constexpr std::int16_t KEY_CTL_RIGHT = 0x185;
 inline constexpr std::int16_t KEY_CTL_PRTSC = 0x186;
+// Backspace and Enter come as the characters they type, not as codes above 0xFF as in curses:
+// Backspace 0x08 (Ctrl-Backspace 0x7F); Enter 0x0A, the newline it becomes by default (0x0D when
+// input_mode has IM_NONL).
+inline constexpr std::int16_t KEY_BACKSPACE = 0x08;
+inline constexpr std::int16_t KEY_ENTER = 0x0A;
+// KEY_F(11)-KEY_F(20) are Shift-F1-F10 (the PC's numbering, unlike curses). The F11 and F12 keys
+// exist only on the enhanced keyboard and reach wgetch only through DOS input (not IM_BIOS), as
+// an untranslated extended key: 0, then on the next call these scan codes.
+inline constexpr std::int16_t KEY_SCAN_F11 = 0x85;
+inline constexpr std::int16_t KEY_SCAN_F12 = 0x86;
 
 // The window record. The field order is part of the interface: note that the screen column begx
 // comes before the screen row begy, while the cursor row cury comes before the cursor column curx.
@@ -122,17 +175,40 @@ std::int16_t endwin();
 // edge. Null when it would reach past the screen, when the origin is negative or a size below 1
 // results, or when memory runs out. A new window is blank (0x0020) and wholly changed.
 Window* newwin(std::int16_t lines, std::int16_t cols, std::int16_t begy, std::int16_t begx);
+// newwin without the 0-to-edge rule, with the creation flags given: null for what newwin refuses.
+// WF_FULLSCREEN is kept only for a LINES x COLS window, and the change bits (WF_CHANGED,
+// WF_TOUCHED) are the library's own: a new window is always wholly changed.
 Window* alloc_window(std::int16_t lines, std::int16_t cols, std::int16_t begy, std::int16_t begx,
                      std::uint16_t flags);
 
-// Sets (on nonzero) or clears the bits of `mask` in the window's flags; OK.
+// Releases a window made by newwin (or save_under, or alloc_window): OK, and the pointer is dead.
+// ERR, nothing released, for curscr, newscr and stdscr, for null and for any pointer the library
+// did not make or has released already. The display keeps showing the window's cells until
+// something is refreshed over them. When the window was pending (wnoutrefresh), newscr takes its
+// place: what was composed is still shown by the next doupdate, with the cursor where the window
+// would have put it.
+std::int16_t delwin(Window* win);
+
+// Sets (on nonzero) or clears the bits of `mask` in the window's flags; OK. WF_FULLSCREEN says
+// what the window is and is left as it was. The change bits stay true: setting WF_TOUCHED marks
+// the whole window changed (as touchwin), clearing WF_CHANGED clears WF_TOUCHED too, and curscr
+// keeps both.
 std::int16_t set_window_flag(Window* win, std::int16_t on, std::uint16_t mask);
 
-// Grows the change region to cover (y0, x0)-(y1, x1); a no-op on curscr, whose region is whole.
+// Grows the change region to cover the rectangle with corners (y0, x0) and (y1, x1), in either
+// order, cut to the window. A rectangle with no cell inside the window leaves the region as it
+// was. A no-op on curscr, whose region is whole.
 void touch_region(Window* win, std::int16_t y0, std::int16_t x0, std::int16_t y1, std::int16_t x1);
 
 // Marks the whole window changed; OK.
 std::int16_t touchwin(Window* win);
+
+// The cursor's visibility from now on: 0 hidden, 1 or 2 shown (both the adapter's one shape).
+// Returns the visibility asked for before (1 at the start), or ERR (0) for any other value: as in
+// curses, except that ERR is 0, so ERR reads as "was hidden". Hiding takes effect at once and keeps
+// the cursor hidden after every refresh; showing takes effect at the next refresh of a window
+// without WF_LEAVE or WF_NOCURSOR.
+std::int16_t curs_set(int visibility);
 
 // --- Refresh engine ---
 
@@ -149,6 +225,7 @@ std::int16_t mvwin(Window* win, std::int16_t y, std::int16_t x);
 // Fills `save` with the newscr cells under `win` and puts it where `win` is; makes `save` (with
 // WF_LEAVE) when null. Returns `save`, or null when its size differs or it cannot be made.
 Window* save_under(Window* win, Window* save);
+// Copies the window's rectangle (corners in either order, cut to the window) into newscr.
 void copy_to_newscr(Window* win, std::int16_t y0, std::int16_t x0, std::int16_t y1,
                     std::int16_t x1);
 void refresh_direct(Window* win, bool output);
@@ -160,11 +237,26 @@ std::int16_t wmove(Window* win, std::int16_t y, std::int16_t x);
 std::int16_t wmove_relative(Window* win, std::int16_t dy, std::int16_t dx);
 // Stores attrs | ch at the cursor, or acts on backspace, tab, newline and carriage return. ERR when
 // output runs off the end of a window that may not scroll (the cursor stays on the last cell).
+// A plain char is taken as its byte (0-255), so 'é' in code page 437 (0x82) is stored as 0x0082
+// whether char is signed or not; other integers are taken as the whole cell.
 std::int16_t waddch(Window* win, Cell ch);
+inline std::int16_t waddch(Window* win, char ch) {
+  return waddch(win, static_cast<Cell>(static_cast<unsigned char>(ch)));
+}
+inline std::int16_t waddch(Window* win, signed char ch) {
+  return waddch(win, static_cast<Cell>(static_cast<unsigned char>(ch)));
+}
+template <class Integer>
+std::int16_t waddch(Window* win, Integer ch) {
+  return waddch(win, static_cast<Cell>(ch));
+}
 // waddch of every byte of a zero-terminated string; the result of the last waddch. An empty
-// string writes nothing and returns OK.
+// string writes nothing and returns OK; a null string gives ERR.
 std::int16_t waddstr(Window* win, const char* str);
+// waddstr of at most n bytes of the string (all of it when n is negative).
+std::int16_t waddnstr(Window* win, const char* str, int n);
 std::int16_t wclrtoeol(Window* win);  // blanks from the cursor to the end of its row; OK
+std::int16_t wclrtobot(Window* win);  // blanks from the cursor to the end of the window; OK
 std::int16_t werase(Window* win);     // blanks the window and homes the cursor; OK
 // werase plus a request to clear the display: OK for a full-screen window, else ERR (still erased).
 std::int16_t wclear(Window* win);
@@ -175,6 +267,14 @@ std::int16_t scroll(Window* win);
 std::int16_t line_feed(Window* win);
 void rotate_lines(Window* win, std::int16_t top, std::int16_t bottom);
 
+// wmove, then the output; ERR without output when the cursor cannot be placed.
+std::int16_t mvwaddstr(Window* win, std::int16_t y, std::int16_t x, const char* str);
+template <class Character>
+std::int16_t mvwaddch(Window* win, std::int16_t y, std::int16_t x, Character ch) {
+  if (wmove(win, y, x) == ERR) return ERR;
+  return waddch(win, ch);
+}
+
 // --- Keyboard input ---
 
 // Scan code to key code for extended keys; -1 where the key is not translated.
@@ -184,7 +284,7 @@ extern const std::int16_t key_table[133];
 std::int16_t read_byte();
 // One key for the window: a character (1-255), a key code (above 0xFF), 0 (an untranslated extended
 // key, whose scan code the next call returns; the NUL key; a failed echo), or -1 when no key waits
-// on a WF_NODELAY window.
+// on a WF_NODELAY window, and for a null window.
 std::int16_t wgetch(Window* win);
 
 // --- Boxes and formatted output ---
@@ -209,5 +309,26 @@ std::int16_t wbox_region(Window* win, Cell vert, Cell horiz, std::int16_t top, s
 [[gnu::format(printf, 4, 5)]] std::int16_t mvwprintw(Window* win, std::int16_t y, std::int16_t x,
                                                      const char* fmt, ...);
 [[gnu::format(printf, 2, 0)]] std::int16_t vwprintw(Window* win, const char* fmt, va_list args);
+
+// --- The forms on stdscr, each the w operation on stdscr with its result ---
+
+inline std::int16_t refresh() { return wrefresh(stdscr); }
+inline std::int16_t move(std::int16_t y, std::int16_t x) { return wmove(stdscr, y, x); }
+template <class Character>
+std::int16_t addch(Character ch) {
+  return waddch(stdscr, ch);
+}
+inline std::int16_t addstr(const char* str) { return waddstr(stdscr, str); }
+inline std::int16_t getch() { return wgetch(stdscr); }
+inline std::int16_t clear() { return wclear(stdscr); }
+inline std::int16_t erase() { return werase(stdscr); }
+inline std::int16_t clrtoeol() { return wclrtoeol(stdscr); }
+template <class Character>
+std::int16_t mvaddch(std::int16_t y, std::int16_t x, Character ch) {
+  return mvwaddch(stdscr, y, x, ch);
+}
+inline std::int16_t mvaddstr(std::int16_t y, std::int16_t x, const char* str) {
+  return mvwaddstr(stdscr, y, x, str);
+}
 
 }  // namespace wendril
