@@ -117,6 +117,7 @@ std::unique_ptr<Host> make_terminal_host() {
   terminal::SessionOptions options;
   options.colour = terminal::colour_depth(environment);
   options.cursor_shape = terminal::takes_cursor_shape(environment.term);
+  options.codeset = environment.codeset;
   std::string refusal;
   std::unique_ptr<terminal::Session> session =
       terminal::Session::open(environment, options, refusal);
