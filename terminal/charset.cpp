@@ -17,8 +17,8 @@ struct NamedCodeset {
   Codeset codeset;
 };
 constexpr NamedCodeset kCodesetNames[] = {
-    {"utf8", Codeset::kUtf8},       {"iso88591", Codeset::kLatin1}, {"latin1", Codeset::kLatin1},
-    {"l1", Codeset::kLatin1},       {"iso885915", Codeset::kLatin9}, {"latin9", Codeset::kLatin9},
+    {"utf8", Codeset::kUtf8}, {"iso88591", Codeset::kLatin1},  {"latin1", Codeset::kLatin1},
+    {"l1", Codeset::kLatin1}, {"iso885915", Codeset::kLatin9}, {"latin9", Codeset::kLatin9},
     {"l9", Codeset::kLatin9},
 };
 

@@ -482,9 +482,8 @@ std::size_t skip(std::span<const std::uint8_t> input, bool timed_out, KeyDecoder
     case Skipping::kSs3:
       for (; i < input.size(); ++i) {
         const std::uint8_t b = input[i];
-        const bool body = state.skipping == Skipping::kSs3
-                              ? b >= '0' && b <= '9'
-                              : is_parameter(b) || is_intermediate(b);
+        const bool body = state.skipping == Skipping::kSs3 ? b >= '0' && b <= '9'
+                                                           : is_parameter(b) || is_intermediate(b);
         if (body) continue;
         return done(is_final(b) ? i + 1 : i);
       }

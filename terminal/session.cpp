@@ -465,8 +465,8 @@ void Session::show(const Picture& picture) {
     presenter_has_picture_ = true;
     // The presenter sets the cursor's shape whenever it shows the cursor; from then on leaving
     // puts the terminal's default shape back (and not before: the user's own shape stays).
-    const bool cursor_on = picture.cursor_visible() && picture.cursor_row < kRows &&
-                           picture.cursor_column < kColumns;
+    const bool cursor_on =
+        picture.cursor_visible() && picture.cursor_row < kRows && picture.cursor_column < kColumns;
     if (presenter_.features().cursor_shape && cursor_on && !cursor_shape_sent_) {
       cursor_shape_sent_ = true;
       update_leave_string();

@@ -19,8 +19,8 @@ enum class Handling : std::uint8_t {
   kNone,      // not caught: the default action does not end the process, or it cannot be caught
   kEnd,       // a request to end: give the terminal back, then the default action (which ends)
   kHangup,    // the terminal has gone: give it back (as far as it can be) and exit with status 1
-  kFatal,     // a fault: the same, and installed even where the signal was ignored or handled
-              // at start (that handler then runs after the terminal is given back)
+  kFatal,     // a fault: the same, and installed also where the program handles it (its handler
+              // then runs after the terminal is given back)
   kStop,      // SIGTSTP: give the terminal back, stop, take it again when continued
   kContinue,  // SIGCONT: take the modes again, ask for a full repaint
   kResize,    // SIGWINCH: note it; the session asks the size outside the handler
@@ -37,14 +37,14 @@ struct Caught {
 // and a program that handles one (SIGPIPE, SIGALRM, SIGUSR1 ...) has its own plans for it. The
 // real-time signals, whose default also ends the process, are added by handling_of.
 constexpr Caught kCaught[] = {
-    {SIGINT, Handling::kEnd},       {SIGTERM, Handling::kEnd},    {SIGHUP, Handling::kHangup},
-    {SIGQUIT, Handling::kEnd},      {SIGPIPE, Handling::kEnd},    {SIGALRM, Handling::kEnd},
-    {SIGUSR1, Handling::kEnd},      {SIGUSR2, Handling::kEnd},    {SIGXCPU, Handling::kEnd},
-    {SIGXFSZ, Handling::kEnd},      {SIGVTALRM, Handling::kEnd},  {SIGPROF, Handling::kEnd},
-    {SIGIO, Handling::kEnd},        {SIGPWR, Handling::kEnd},     {SIGSTKFLT, Handling::kEnd},
-    {SIGSEGV, Handling::kFatal},    {SIGBUS, Handling::kFatal},   {SIGFPE, Handling::kFatal},
-    {SIGILL, Handling::kFatal},     {SIGABRT, Handling::kFatal},  {SIGTRAP, Handling::kFatal},
-    {SIGSYS, Handling::kFatal},     {SIGTSTP, Handling::kStop},   {SIGCONT, Handling::kContinue},
+    {SIGINT, Handling::kEnd},      {SIGTERM, Handling::kEnd},   {SIGHUP, Handling::kHangup},
+    {SIGQUIT, Handling::kEnd},     {SIGPIPE, Handling::kEnd},   {SIGALRM, Handling::kEnd},
+    {SIGUSR1, Handling::kEnd},     {SIGUSR2, Handling::kEnd},   {SIGXCPU, Handling::kEnd},
+    {SIGXFSZ, Handling::kEnd},     {SIGVTALRM, Handling::kEnd}, {SIGPROF, Handling::kEnd},
+    {SIGIO, Handling::kEnd},       {SIGPWR, Handling::kEnd},    {SIGSTKFLT, Handling::kEnd},
+    {SIGSEGV, Handling::kFatal},   {SIGBUS, Handling::kFatal},  {SIGFPE, Handling::kFatal},
+    {SIGILL, Handling::kFatal},    {SIGABRT, Handling::kFatal}, {SIGTRAP, Handling::kFatal},
+    {SIGSYS, Handling::kFatal},    {SIGTSTP, Handling::kStop},  {SIGCONT, Handling::kContinue},
     {SIGWINCH, Handling::kResize},
 };
 
@@ -319,10 +319,14 @@ void install_handlers() {
     struct sigaction& previous = hold.previous[signal];
     if (::sigaction(signal, nullptr, &previous) != 0) continue;
     // An ending signal ignored or handled at start stays so (SIGHUP under nohup: a hangup then
-    // shows as the end of input), and a stop ignored at start too.
+    // shows as the end of input); a fault or a stop ignored at start too. A fault the program
+    // handles is caught all the same: its handler runs once the terminal is given back.
     const bool ending = handling == Handling::kEnd || handling == Handling::kHangup;
     if (ending && previous.sa_handler != SIG_DFL) continue;
-    if (handling == Handling::kStop && previous.sa_handler == SIG_IGN) continue;
+    if (!ending && handling != Handling::kContinue && handling != Handling::kResize &&
+        previous.sa_handler == SIG_IGN) {
+      continue;
+    }
     struct sigaction action {};
     if (handling == Handling::kFatal) {
       action.sa_sigaction = on_fatal;

@@ -152,7 +152,7 @@ class Session {
   TerminalReplies replies_;
   bool cursor_shape_sent_ = false;  // a DECSCUSR went out: leaving puts the default shape back
   TerminalSize size_;
-  std::string pending_;  // input bytes not yet decoded
+  std::string pending_;            // input bytes not yet decoded
   KeyDecoderState decoder_state_;  // what of a sequence that is no key is still to be dropped
   std::chrono::steady_clock::time_point last_input_{};
   std::string batch_;
