@@ -426,6 +426,28 @@ void Session::close() {
   tty::give_back();
 }
 
+void Session::give_back() {
+  if (!open_ || given_back_) return;
+  given_back_ = true;
+  pending_.clear();
+  decoder_state_ = {};
+  tty::give_back();
+}
+
+void Session::take_back() {
+  if (!open_ || !given_back_) return;
+  termios saved{};
+  if (::tcgetattr(tty::kInput, &saved) != 0) return;
+  if (!tty::take(saved, tty::raw_modes(saved), enter_string(replies_.kitty_keyboard),
+                 leave_string(presenter_.features(), replies_, cursor_shape_sent_))) {
+    return;
+  }
+  given_back_ = false;
+  size_ = query_size();
+  presenter_.invalidate();
+  notice_shown_ = false;
+}
+
 void Session::take_events(bool repaint) {
   const unsigned events = tty::take_events();
   if (events == 0) return;
@@ -443,6 +465,7 @@ void Session::take_events(bool repaint) {
 
 void Session::present(const Picture& picture) {
   if (!open_) return;
+  take_back();
   take_events(false);
   show(picture);
 }
@@ -552,6 +575,7 @@ ReadResult Session::read_keys(std::span<std::uint16_t> out, bool block) {
     result.hung_up = true;
     return result;
   }
+  take_back();
   for (;;) {
     take_events(true);
     decode_into(out, result);

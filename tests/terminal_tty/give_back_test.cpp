@@ -50,6 +50,39 @@ TEST(TerminalGiveBack, WhatWasTypedAndNotReadIsThrownAway) {
   }
 }
 
+// The program is done with the screen for now (endwin): the terminal is given back as it was
+// found, with nothing typed left over; the next key read takes it again and repaints in full.
+TEST(TerminalGiveBack, ForAWhileThenTakenAgain) {
+  PtyChild child(probe_options({"giveback"}));
+  ASSERT_TRUE(ready(child));
+  ASSERT_TRUE(child.write("k"));
+  EXPECT_EQ(child.next_report(kPatience), "256B");
+  ASSERT_EQ(child.next_report(kPatience), "given");
+  child.pump_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
+  EXPECT_TRUE(ends_with(child.output(), kLeaveTail));
+  EXPECT_EQ(child.unread_input(), 0);
+
+  ASSERT_TRUE(child.write("m"));
+  child.signal(SIGUSR2);
+  EXPECT_EQ(child.next_report(kPatience), "326D");
+  EXPECT_TRUE(raw(child.modes()) || !child.running());
+  terminal::TerminalFeatures features;
+  features.cursor_shape = true;
+  const terminal::Picture picture = probe_picture();
+  EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
+  // Taken again, the terminal showed the picture whole before the program ended.
+  VtermScreen again;
+  const std::string& out = child.output();
+  const std::size_t taken = out.find("\x1b[?1049h", out.find(kLeaveTail));
+  const std::size_t left = out.rfind("\x1b(B\x1b[0m");
+  ASSERT_NE(taken, std::string::npos);
+  ASSERT_GT(left, taken);
+  again.feed(out.substr(taken, left - taken));
+  EXPECT_EQ(compare_screen(again, picture, features), "");
+  EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
+}
+
 // What the session changes, it puts back as it was: bracketed paste on where the terminal said it
 // was on (and off where it said so, or said nothing); the cursor's shape only once one was set.
 TEST(TerminalGiveBack, ModesArePutBackAsTheTerminalHadThem) {

@@ -14,6 +14,8 @@
 //                          key waits, then reports its BIOS word
 //   tty_probe overflow     waits for one key, then runs out of stack
 //   tty_probe sleep        reads nothing, until a signal ends it
+//   tty_probe giveback     reports the first BIOS word, gives the terminal back (as endwin does),
+//                          says "given", then once SIGUSR2 comes, reports the next word
 //
 // Options after those: --hidden (the cursor stays hidden), --thread (all of it runs on a thread
 // with a 64 KiB stack), --ignore=N and --handle=N (signal N ignored, or handled by reporting
@@ -151,6 +153,19 @@ int run(Run& how) {
     (void)bios_read();
     return end_by(argument);
   }
+  if (mode == "giveback") {
+    report(hex(bios_read(), 4));
+    wendril::pc::give_back_console();
+    report("given");
+    // Until the test has looked at the terminal (it sends SIGUSR2, blocked since the start).
+    sigset_t go;
+    sigemptyset(&go);
+    sigaddset(&go, SIGUSR2);
+    int signal = 0;
+    sigwait(&go, &signal);
+    report(hex(bios_read(), 4));
+    return 0;
+  }
   if (mode == "sleep") {
     for (;;) ::pause();
   }
@@ -217,6 +232,12 @@ int main(int argc, char** argv) {
     if (arg == "--thread") thread = true;
     if (option_value(arg, "--ignore=", signal)) ::signal(signal, SIG_IGN);
     if (option_value(arg, "--handle=", signal)) ::signal(signal, on_handled);
+  }
+  if (how.mode == "giveback") {
+    sigset_t go;
+    sigemptyset(&go);
+    sigaddset(&go, SIGUSR2);
+    ::sigprocmask(SIG_BLOCK, &go, nullptr);
   }
   if (!thread) return run(how);
   constexpr std::size_t kSmallStack = 64 * 1024;

@@ -123,6 +123,13 @@ class Session {
   // terminal has buffered.
   void discard_input();
 
+  // Gives the terminal back as it was found, for a while (the program is done with the screen for
+  // now); take_back takes it again, with the modes it has then, and the next picture is drawn
+  // whole. Reading keys takes it back too. Both do nothing when there is nothing to do.
+  void give_back();
+  void take_back();
+  [[nodiscard]] bool given_back() const { return given_back_; }
+
   // Gives the terminal back as it was found. Idempotent; the destructor calls it.
   void close();
 
@@ -163,6 +170,7 @@ class Session {
   bool notice_shown_ = false;  // the notice for size_ is on the terminal
   bool output_gone_ = false;
   bool open_ = false;
+  bool given_back_ = false;
 };
 
 }  // namespace wendril::terminal
