@@ -528,6 +528,10 @@ void Session::decode_into(std::span<std::uint16_t> out, ReadResult& result) {
     used += length;
   }
   pending_.erase(0, used);
+  // Asked only while something is being thrown away, for note_input.
+  if (decoder_state_.skipping != Skipping::kNothing && pending_.empty()) {
+    nothing_was_waiting_ = !input_waiting();
+  }
 }
 
 Session::Wait Session::wait_for_input(int timeout_ms) {
@@ -558,8 +562,9 @@ Session::Wait Session::wait_for_input(int timeout_ms) {
 void Session::note_input() {
   const Clock::time_point now = Clock::now();
   // A terminal sends a sequence's bytes together: after a pause, whatever was being thrown away
-  // has ended, and what comes now is new.
-  if (now - last_input_ >= escape_timeout_) decoder_state_ = {};
+  // has ended, and what comes now is new. Not when the bytes were already waiting while the
+  // program was busy: then they came together with the ones before.
+  if (now - last_input_ >= escape_timeout_ && nothing_was_waiting_) decoder_state_ = {};
   last_input_ = now;
 }
 

@@ -302,6 +302,9 @@ void install_signal_stack() {
 
 void remove_signal_stack() {
   if (!hold.own_signal_stack) return;
+  // Only where it is this thread's: the terminal may have been taken on another thread.
+  stack_t current{};
+  if (::sigaltstack(nullptr, &current) != 0 || current.ss_sp != signal_stack) return;
   stack_t off{};
   off.ss_flags = SS_DISABLE;
   ::sigaltstack(&off, nullptr);

@@ -166,8 +166,11 @@ TEST(TerminalFaults, ASmallStack) {
   ASSERT_FALSE(status.timed_out);
   EXPECT_FALSE(status.exited && status.code == 0) << status;
   EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
-  const std::string_view leave = "\x1b[?7h\x1b[?25h\x1b[?1049l";
-  EXPECT_EQ(child.output().rfind(leave), child.output().size() - leave.size());
+  // The user's screen is back (a sanitizer's report of the fault may follow on it).
+  const std::string& out = child.output();
+  const std::size_t left = out.rfind("\x1b[?7h\x1b[?25h\x1b[?1049l");
+  ASSERT_NE(left, std::string::npos);
+  EXPECT_EQ(out.find("\x1b[?1049h", left), std::string::npos);
 }
 
 // Processes whose session is `session`: what a program started in its own terminal leaves

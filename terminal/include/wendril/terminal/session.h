@@ -161,6 +161,8 @@ class Session {
   TerminalSize size_;
   std::string pending_;            // input bytes not yet decoded
   KeyDecoderState decoder_state_;  // what of a sequence that is no key is still to be dropped
+  // Whether the terminal had sent nothing more when the bytes read last were used up.
+  bool nothing_was_waiting_ = true;
   std::chrono::steady_clock::time_point last_input_{};
   std::string batch_;
   // The last picture shown, for a repaint: the presenter keeps it where it presented it.
