@@ -593,7 +593,7 @@ Decoded decode_ss3(std::span<const std::uint8_t> input) {
   std::size_t i = kBodyStart;
   while (i < input.size() && input[i] >= '0' && input[i] <= '9') ++i;
   const bool overlong = i - kBodyStart > kMaxSs3Digits;
-  if (i == input.size()) return overlong ? discard(i) : need_more();
+  if (i == input.size()) return overlong ? discard_then(i, Skipping::kSs3) : need_more();
   if (!is_final(input[i])) return i == kBodyStart ? alt_introducer('O') : discard(i);
   const std::size_t length = i + 1;
   if (overlong) return discard(length);

@@ -54,6 +54,7 @@ TEST(NonKeys, NeverBecomeKeysHoweverTheyAreCut) {
   const std::string long_parameters = "\x1b[" + std::string(200, '1') + ";2A";
   const NonKey cases[] = {
       {"a control sequence longer than any key", long_parameters},
+      {"SS3 with more digits than any key", "\x1bO12345P"},
       {"X10 mouse report", "\x1b[M !!"},
       {"X10 mouse report far right", "\x1b[M#\xe0\xf0"},
       {"UTF-8 mouse report (1005)", "\x1b[M \xc3\xa0\xc4\x80"},
