@@ -266,15 +266,17 @@ struct Decoded {
   KeyStatus status = KeyStatus::kNeedMore;
   std::size_t length = 0;
   Press press;
-  // What the next call goes on throwing away (with a discard whose sequence has not ended).
-  KeyDecoderState then{};
 };
 
 constexpr Decoded need_more() { return {}; }
 constexpr Decoded discard(std::size_t length) { return {KeyStatus::kDiscard, length, {}}; }
 constexpr Decoded key(Press press, std::size_t length) { return {KeyStatus::kKey, length, press}; }
-constexpr Decoded discard_then(std::size_t length, Skipping skipping, std::uint8_t left = 0) {
-  return {KeyStatus::kDiscard, length, {}, {skipping, left}};
+// A discard whose sequence has not ended: `then` says what the next call goes on throwing away.
+// (Passed down only to what can leave a sequence unfinished, so that keys pay nothing for it.)
+constexpr Decoded discard_then(std::size_t length, KeyDecoderState& then, Skipping skipping,
+                               std::uint8_t left = 0) {
+  then = {skipping, left};
+  return {KeyStatus::kDiscard, length, {}};
 }
 
 // Alt given as an ESC in front of what follows.
@@ -534,7 +536,8 @@ KeyDecoderState cut_state(std::span<const std::uint8_t> input) {
 }
 
 // `input` starts with ESC [.
-Decoded decode_csi(std::span<const std::uint8_t> input, const KeyDecoderOptions& options) {
+Decoded decode_csi(std::span<const std::uint8_t> input, const KeyDecoderOptions& options,
+                   KeyDecoderState& then) {
   constexpr std::size_t kBodyStart = 2;
   if (input.size() == kBodyStart) return need_more();
 
@@ -573,7 +576,7 @@ Decoded decode_csi(std::span<const std::uint8_t> input, const KeyDecoderOptions&
   const std::size_t body = i - kBodyStart;
   // Longer than any key or report: what has come is thrown away, and the rest as it comes.
   if (i == input.size()) {
-    return body > kMaxCsiBody ? discard_then(i, Skipping::kControlSequence) : need_more();
+    return body > kMaxCsiBody ? discard_then(i, then, Skipping::kControlSequence) : need_more();
   }
   const bool final_byte = rxvt_dollar || is_final(input[i]);
   // A control or 8-bit byte cuts the sequence short, as the timeout would have.
@@ -588,12 +591,12 @@ Decoded decode_csi(std::span<const std::uint8_t> input, const KeyDecoderOptions&
 }
 
 // `input` starts with ESC O.
-Decoded decode_ss3(std::span<const std::uint8_t> input) {
+Decoded decode_ss3(std::span<const std::uint8_t> input, KeyDecoderState& then) {
   constexpr std::size_t kBodyStart = 2;
   std::size_t i = kBodyStart;
   while (i < input.size() && input[i] >= '0' && input[i] <= '9') ++i;
   const bool overlong = i - kBodyStart > kMaxSs3Digits;
-  if (i == input.size()) return overlong ? discard_then(i, Skipping::kSs3) : need_more();
+  if (i == input.size()) return overlong ? discard_then(i, then, Skipping::kSs3) : need_more();
   if (!is_final(input[i])) return i == kBodyStart ? alt_introducer('O') : discard(i);
   const std::size_t length = i + 1;
   if (overlong) return discard(length);
@@ -681,12 +684,12 @@ Decoded decode_text(std::span<const std::uint8_t> input, bool timed_out,
 
 // `input` starts with ESC.
 Decoded decode_escape(std::span<const std::uint8_t> input, bool timed_out,
-                      const KeyDecoderOptions& options) {
+                      const KeyDecoderOptions& options, KeyDecoderState& then) {
   if (input.size() == 1) return timed_out ? key({Key::kEsc}, 1) : need_more();
   const std::uint8_t second = input[1];
 
   if (second == '[' || second == 'O') {
-    const Decoded d = second == '[' ? decode_csi(input, options) : decode_ss3(input);
+    const Decoded d = second == '[' ? decode_csi(input, options, then) : decode_ss3(input, then);
     if (d.status != KeyStatus::kNeedMore || !timed_out) return d;
     return input.size() == 2 ? alt_introducer(second) : discard(input.size());
   }
@@ -695,7 +698,7 @@ Decoded decode_escape(std::span<const std::uint8_t> input, bool timed_out,
     if (input.size() == 2) return timed_out ? key({Key::kEsc, keys::kAlt}, 2) : need_more();
     // rxvt and tmux put Alt as an ESC before a whole sequence; otherwise ESC ESC is Alt-Esc.
     if (input[2] == '[' || input[2] == 'O') {
-      return with_alt_prefix(decode_escape(input.subspan(1), timed_out, options));
+      return with_alt_prefix(decode_escape(input.subspan(1), timed_out, options, then));
     }
     return key({Key::kEsc, keys::kAlt}, 2);
   }
@@ -709,7 +712,7 @@ Decoded decode_escape(std::span<const std::uint8_t> input, bool timed_out,
     if (input.size() > 2 && input[2] >= 0x20 && input[2] != 0x7F) {
       KeyDecoderState state{Skipping::kString, 0};
       const std::size_t length = 2 + skip(input.subspan(2), timed_out, state);
-      return discard_then(length, state.skipping, state.left);
+      return discard_then(length, then, state.skipping, state.left);
     }
   }
 
@@ -726,9 +729,8 @@ KeyResult decode_key(std::span<const std::uint8_t> input, bool timed_out,
     if (skipped > 0) return {KeyStatus::kDiscard, 0, skipped};
     if (state.skipping != Skipping::kNothing) return {};  // waits for the byte after an ESC
   }
-  const Decoded d = input[0] == kEscByte ? decode_escape(input, timed_out, options)
+  const Decoded d = input[0] == kEscByte ? decode_escape(input, timed_out, options, state)
                                          : decode_text(input, timed_out, options);
-  if (d.status == KeyStatus::kDiscard) state = d.then;
   if (d.status != KeyStatus::kKey) return {d.status, 0, d.length};
   const std::uint16_t word = keys::word_of(d.press);
   if (word == keys::kNoWord) return {KeyStatus::kDiscard, 0, d.length};

@@ -434,8 +434,8 @@ void Session::give_back() {
   tty::give_back();
 }
 
-void Session::take_back() {
-  if (!open_ || !given_back_) return;
+void Session::take_back_now() {
+  if (!open_) return;
   termios saved{};
   if (::tcgetattr(tty::kInput, &saved) != 0) return;
   if (!tty::take(saved, tty::raw_modes(saved), enter_string(replies_.kitty_keyboard),
@@ -488,9 +488,8 @@ void Session::show(const Picture& picture) {
     presenter_has_picture_ = true;
     // The presenter sets the cursor's shape whenever it shows the cursor; from then on leaving
     // puts the terminal's default shape back (and not before: the user's own shape stays).
-    const bool cursor_on =
-        picture.cursor_visible() && picture.cursor_row < kRows && picture.cursor_column < kColumns;
-    if (presenter_.features().cursor_shape && cursor_on && !cursor_shape_sent_) {
+    if (!cursor_shape_sent_ && presenter_.features().cursor_shape && picture.cursor_visible() &&
+        picture.cursor_row < kRows && picture.cursor_column < kColumns) {
       cursor_shape_sent_ = true;
       update_leave_string();
     }

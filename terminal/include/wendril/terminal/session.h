@@ -127,7 +127,9 @@ class Session {
   // now); take_back takes it again, with the modes it has then, and the next picture is drawn
   // whole. Reading keys takes it back too. Both do nothing when there is nothing to do.
   void give_back();
-  void take_back();
+  void take_back() {
+    if (given_back_) take_back_now();
+  }
   [[nodiscard]] bool given_back() const { return given_back_; }
 
   // Gives the terminal back as it was found. Idempotent; the destructor calls it.
@@ -140,6 +142,7 @@ class Session {
 
  private:
   Session(TerminalFeatures features, const SessionOptions& options, std::uint8_t erase);
+  void take_back_now();
   // The leave string for what has been changed so far, handed to the signal-safe hold.
   void update_leave_string();
   enum class Wait : std::uint8_t { kInput, kWoken, kTimeout, kHangup };
