@@ -10,10 +10,13 @@
 namespace wendril::demo {
 
 int open_regular_file(const char* name) {
-  // Without O_NONBLOCK the open itself would wait for a writer if the name is a FIFO.
+  // A name that is no regular file now is not opened at all: opening a device can have effects
+  // of its own. The check that counts is the one on what was opened, below.
+  struct stat info {};
+  if (::stat(name, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  // Without O_NONBLOCK the open itself would wait for a writer if the name has become a FIFO.
   const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return -1;
-  struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     return -1;

@@ -66,10 +66,19 @@ class TerminalHost final : public Host {
 
   void break_program() override { std::exit(kBreakStatus); }
 
-  // The last picture, then the terminal given back: run at exit.
+  // The last picture, then the terminal given back: run at exit. A program that gave the
+  // terminal back (endwin) and did not use the keyboard since has nothing more to show.
   void finish() {
-    show_now(false);
+    if (!session_->given_back()) show_now(false);
     session_->close();
+  }
+
+  // The program is done with the screen for now: the picture as it stands, then the terminal as
+  // it was found, until the next keyboard service takes it again.
+  void give_back() {
+    if (session_->given_back()) return;
+    show_now(false);
+    session_->give_back();
   }
 
  private:
@@ -112,11 +121,16 @@ void finish_at_exit() {
 
 }  // namespace
 
+void give_back_console() {
+  if (active_host != nullptr) active_host->give_back();
+}
+
 std::unique_ptr<Host> make_terminal_host() {
   const terminal::TerminalEnvironment environment = terminal::TerminalEnvironment::from_process();
   terminal::SessionOptions options;
   options.colour = terminal::colour_depth(environment);
   options.cursor_shape = terminal::takes_cursor_shape(environment.term);
+  options.codeset = environment.codeset;
   std::string refusal;
   std::unique_ptr<terminal::Session> session =
       terminal::Session::open(environment, options, refusal);

@@ -101,7 +101,7 @@ Approach work_out_reach(const Frame& frame, CursorPlace cursor, std::uint32_t cu
 }
 
 void append_glyphs(std::string& out, const Frame& frame, int first, int last) {
-  std::array<char, kColumns * 4> bytes;
+  std::array<char, kColumns * kMostGlyphBytes> bytes;
   std::size_t size = 0;
   for (int cell = first; cell <= last; ++cell) {
     const Glyph& g = (*frame.glyphs)[look_glyph(frame.at(cell))];

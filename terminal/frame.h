@@ -12,6 +12,7 @@
 #include "escape.h"
 #include "look.h"
 #include "palette.h"
+#include "wendril/terminal/charset.h"
 #include "wendril/terminal/picture.h"
 #include "wendril/terminal/presenter.h"
 
@@ -39,8 +40,9 @@ inline void add_count(EscapeBuffer& out, int count, char final_byte) {
 }
 
 // The UTF-8 glyphs of code page 437, copied once into plain storage: every cell drawn looks one up.
+// A terminal of another character set has its own (charset.h), some of them longer.
 struct Glyph {
-  std::array<char, 4> bytes;
+  std::array<char, kMostGlyphBytes> bytes;
   std::uint8_t size;
 };
 using Glyphs = std::array<Glyph, 256>;

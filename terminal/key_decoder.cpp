@@ -196,6 +196,17 @@ constexpr std::size_t kMaxSs3Digits = 3;
 constexpr std::size_t kMaxFields = 4;          // code[:..] ; mods[:event] ; text, and one spare
 constexpr std::size_t kMaxSubfields = 4;       // code:shifted:base
 constexpr std::uint32_t kValueCap = 0x110000;  // beyond every code point and modifier
+// X10 mouse reports: ESC [ M and three bytes (button, column, row), each one byte or, in the
+// UTF-8 encoding (mode 1005), one UTF-8 character of up to two bytes.
+constexpr std::uint8_t kMouseFinal = 'M';
+constexpr std::uint8_t kMouseValues = 3;
+
+constexpr std::uint8_t kBel = 0x07;
+constexpr std::uint8_t kCan = 0x18;
+constexpr std::uint8_t kSub = 0x1A;
+// The second bytes of ESC that open a string ended by BEL or ST: OSC, DCS, APC, PM. (SOS, ESC X,
+// is left out: no terminal sends it, and ESC X is Alt-Shift-X.)
+constexpr std::uint8_t kStringIntroducers[] = {']', 'P', '_', '^'};
 
 // --- UTF-8 ------------------------------------------------------------------------------------
 
@@ -260,6 +271,13 @@ struct Decoded {
 constexpr Decoded need_more() { return {}; }
 constexpr Decoded discard(std::size_t length) { return {KeyStatus::kDiscard, length, {}}; }
 constexpr Decoded key(Press press, std::size_t length) { return {KeyStatus::kKey, length, press}; }
+// A discard whose sequence has not ended: `then` says what the next call goes on throwing away.
+// (Passed down only to what can leave a sequence unfinished, so that keys pay nothing for it.)
+constexpr Decoded discard_then(std::size_t length, KeyDecoderState& then, Skipping skipping,
+                               std::uint8_t left = 0) {
+  then = {skipping, left};
+  return {KeyStatus::kDiscard, length, {}};
+}
 
 // Alt given as an ESC in front of what follows.
 constexpr Decoded with_alt_prefix(Decoded inner) {
@@ -420,10 +438,110 @@ Decoded from_press(std::optional<Press> press, std::size_t length) {
 
 // --- Sequences --------------------------------------------------------------------------------
 
+constexpr bool is_utf8_pair_lead(std::uint8_t b) { return b >= 0xC2 && b <= 0xDF; }
+constexpr bool is_continuation(std::uint8_t b) { return b >= 0x80 && b <= 0xBF; }
+
+// `input` starts with ESC [ M: a mouse report, never a key.
+Decoded decode_mouse(std::span<const std::uint8_t> input) {
+  std::size_t i = 3;
+  for (std::uint8_t value = 0; value < kMouseValues; ++value) {
+    if (i == input.size()) return need_more();
+    if (is_utf8_pair_lead(input[i])) {
+      if (i + 1 == input.size()) return need_more();
+      if (is_continuation(input[i + 1])) ++i;
+    }
+    ++i;
+  }
+  return discard(i);
+}
+
+// How much of `input` belongs to what `state` is throwing away (0: none of it, and nothing more
+// is thrown away); `state` becomes what is still to be thrown away after that.
+std::size_t skip(std::span<const std::uint8_t> input, bool timed_out, KeyDecoderState& state) {
+  std::size_t i = 0;
+  const auto done = [&](std::size_t length) {
+    state = {};
+    return length;
+  };
+  switch (state.skipping) {
+    case Skipping::kNothing:
+      return 0;
+    case Skipping::kAfterEscape: {
+      const std::uint8_t b = input[0];
+      if (b == '[') {
+        state = {Skipping::kControlSequence, 0};
+      } else if (b == 'O') {
+        state = {Skipping::kSs3, 0};
+      } else if (std::find(std::begin(kStringIntroducers), std::end(kStringIntroducers), b) !=
+                 std::end(kStringIntroducers)) {
+        state = {Skipping::kString, 0};
+      } else {
+        return done(0);
+      }
+      return 1 + skip(input.subspan(1), timed_out, state);
+    }
+    case Skipping::kControlSequence:
+    case Skipping::kSs3:
+      for (; i < input.size(); ++i) {
+        const std::uint8_t b = input[i];
+        const bool body = state.skipping == Skipping::kSs3 ? b >= '0' && b <= '9'
+                                                           : is_parameter(b) || is_intermediate(b);
+        if (body) continue;
+        return done(is_final(b) ? i + 1 : i);
+      }
+      return i;
+    case Skipping::kMouse:
+      i = std::min<std::size_t>(state.left, input.size());
+      state.left = static_cast<std::uint8_t>(state.left - i);
+      return state.left == 0 ? done(i) : i;
+    case Skipping::kStringEscape:
+      if (input[0] == '\\') return done(1);
+      return done(0);
+    case Skipping::kString:
+      for (; i < input.size(); ++i) {
+        const std::uint8_t b = input[i];
+        if (b == kBel || b == kCan || b == kSub) return done(i + 1);
+        if (b != kEscByte) continue;
+        if (i + 1 == input.size()) {
+          // ST may be cut in two; once the timeout has passed nothing more of it comes.
+          if (timed_out) return done(i + 1);
+          state.skipping = Skipping::kStringEscape;
+          return i + 1;
+        }
+        // ESC \ ends the string; an ESC before anything else ends it too and begins what follows.
+        return done(input[i + 1] == '\\' ? i + 2 : i);
+      }
+      return i;
+  }
+  return 0;
+}
+
+// What a sequence cut off at the end of `input` (which decodes as needing more) leaves to be
+// thrown away when its rest comes.
+KeyDecoderState cut_state(std::span<const std::uint8_t> input) {
+  if (input.empty() || input[0] != kEscByte) return {};  // a cut UTF-8 character ends by itself
+  if (input.size() == 1) return {Skipping::kAfterEscape, 0};
+  std::span<const std::uint8_t> rest = input.subspan(1);
+  if (rest[0] == kEscByte) {  // Alt before a sequence
+    if (rest.size() == 1) return {Skipping::kAfterEscape, 0};
+    rest = rest.subspan(1);
+  }
+  if (rest.size() >= 2 && rest[0] == '[' && rest[1] == kMouseFinal) {
+    const std::size_t have = std::min<std::size_t>(rest.size() - 2, kMouseValues);
+    return {Skipping::kMouse, static_cast<std::uint8_t>(kMouseValues - have)};
+  }
+  KeyDecoderState state{Skipping::kAfterEscape, 0};
+  (void)skip(rest, false, state);
+  return state;
+}
+
 // `input` starts with ESC [.
-Decoded decode_csi(std::span<const std::uint8_t> input, const KeyDecoderOptions& options) {
+Decoded decode_csi(std::span<const std::uint8_t> input, const KeyDecoderOptions& options,
+                   KeyDecoderState& then) {
   constexpr std::size_t kBodyStart = 2;
   if (input.size() == kBodyStart) return need_more();
+
+  if (input[kBodyStart] == kMouseFinal) return decode_mouse(input);
 
   if (input[kBodyStart] == '[') {  // the Linux console's F1-F5, CSI [ A-E
     if (input.size() == 3) return need_more();
@@ -456,7 +574,10 @@ Decoded decode_csi(std::span<const std::uint8_t> input, const KeyDecoderOptions&
     }
   }
   const std::size_t body = i - kBodyStart;
-  if (i == input.size()) return body > kMaxCsiBody ? discard(i) : need_more();
+  // Longer than any key or report: what has come is thrown away, and the rest as it comes.
+  if (i == input.size()) {
+    return body > kMaxCsiBody ? discard_then(i, then, Skipping::kControlSequence) : need_more();
+  }
   const bool final_byte = rxvt_dollar || is_final(input[i]);
   // A control or 8-bit byte cuts the sequence short, as the timeout would have.
   if (!final_byte) return i == kBodyStart ? alt_introducer('[') : discard(i);
@@ -470,12 +591,12 @@ Decoded decode_csi(std::span<const std::uint8_t> input, const KeyDecoderOptions&
 }
 
 // `input` starts with ESC O.
-Decoded decode_ss3(std::span<const std::uint8_t> input) {
+Decoded decode_ss3(std::span<const std::uint8_t> input, KeyDecoderState& then) {
   constexpr std::size_t kBodyStart = 2;
   std::size_t i = kBodyStart;
   while (i < input.size() && input[i] >= '0' && input[i] <= '9') ++i;
   const bool overlong = i - kBodyStart > kMaxSs3Digits;
-  if (i == input.size()) return overlong ? discard(i) : need_more();
+  if (i == input.size()) return overlong ? discard_then(i, then, Skipping::kSs3) : need_more();
   if (!is_final(input[i])) return i == kBodyStart ? alt_introducer('O') : discard(i);
   const std::size_t length = i + 1;
   if (overlong) return discard(length);
@@ -542,10 +663,16 @@ Decoded decode_text(std::span<const std::uint8_t> input, bool timed_out,
     if (options.erase == 0x08 && (b == 0x08 || b == 0x7F)) {
       press = {Key::kBackspace, b == 0x08 ? keys::kNoMods : keys::kCtrl};
     }
-    if (b >= 0x20 && b < 0x7F) {
+    if (b >= 0x20 && b < 0x7F && options.codeset == Codeset::kUtf8) {
       if (const std::optional<Decoded> composed = decode_composed(input)) return *composed;
     }
     return key(press, 1);
+  }
+  if (options.codeset != Codeset::kUtf8) {
+    const char32_t code_point = typed_code_point(options.codeset, b);
+    const int pc = code_point != 0 ? unicode_to_cp437(code_point) : -1;
+    if (pc <= 0) return discard(1);
+    return key({Key::kCodePage, keys::kNoMods, static_cast<std::uint8_t>(pc)}, 1);
   }
   const Utf8 utf8 = decode_utf8(input);
   if (utf8.status == KeyStatus::kNeedMore) return timed_out ? discard(input.size()) : need_more();
@@ -557,12 +684,12 @@ Decoded decode_text(std::span<const std::uint8_t> input, bool timed_out,
 
 // `input` starts with ESC.
 Decoded decode_escape(std::span<const std::uint8_t> input, bool timed_out,
-                      const KeyDecoderOptions& options) {
+                      const KeyDecoderOptions& options, KeyDecoderState& then) {
   if (input.size() == 1) return timed_out ? key({Key::kEsc}, 1) : need_more();
   const std::uint8_t second = input[1];
 
   if (second == '[' || second == 'O') {
-    const Decoded d = second == '[' ? decode_csi(input, options) : decode_ss3(input);
+    const Decoded d = second == '[' ? decode_csi(input, options, then) : decode_ss3(input, then);
     if (d.status != KeyStatus::kNeedMore || !timed_out) return d;
     return input.size() == 2 ? alt_introducer(second) : discard(input.size());
   }
@@ -571,9 +698,22 @@ Decoded decode_escape(std::span<const std::uint8_t> input, bool timed_out,
     if (input.size() == 2) return timed_out ? key({Key::kEsc, keys::kAlt}, 2) : need_more();
     // rxvt and tmux put Alt as an ESC before a whole sequence; otherwise ESC ESC is Alt-Esc.
     if (input[2] == '[' || input[2] == 'O') {
-      return with_alt_prefix(decode_escape(input.subspan(1), timed_out, options));
+      return with_alt_prefix(decode_escape(input.subspan(1), timed_out, options, then));
     }
     return key({Key::kEsc, keys::kAlt}, 2);
+  }
+
+  // ESC ] (OSC), ESC P (DCS), ESC _ (APC) and ESC ^ (PM) begin strings, which run to BEL or
+  // ST. Alone they are Alt-], Alt-P, Alt-_ and Alt-^, once the timeout says nothing follows; a
+  // string goes on with a printable byte in the same write.
+  if (std::find(std::begin(kStringIntroducers), std::end(kStringIntroducers), second) !=
+      std::end(kStringIntroducers)) {
+    if (input.size() == 2 && !timed_out) return need_more();
+    if (input.size() > 2 && input[2] >= 0x20 && input[2] != 0x7F) {
+      KeyDecoderState state{Skipping::kString, 0};
+      const std::size_t length = 2 + skip(input.subspan(2), timed_out, state);
+      return discard_then(length, then, state.skipping, state.left);
+    }
   }
 
   return with_alt_prefix(decode_text(input.subspan(1), timed_out, options));
@@ -582,14 +722,37 @@ Decoded decode_escape(std::span<const std::uint8_t> input, bool timed_out,
 }  // namespace
 
 KeyResult decode_key(std::span<const std::uint8_t> input, bool timed_out,
-                     const KeyDecoderOptions& options) {
+                     const KeyDecoderOptions& options, KeyDecoderState& state) {
   if (input.empty()) return {};
-  const Decoded d = input[0] == kEscByte ? decode_escape(input, timed_out, options)
+  if (state.skipping != Skipping::kNothing) {
+    const std::size_t skipped = skip(input, timed_out, state);
+    if (skipped > 0) return {KeyStatus::kDiscard, 0, skipped};
+    if (state.skipping != Skipping::kNothing) return {};  // waits for the byte after an ESC
+  }
+  const Decoded d = input[0] == kEscByte ? decode_escape(input, timed_out, options, state)
                                          : decode_text(input, timed_out, options);
   if (d.status != KeyStatus::kKey) return {d.status, 0, d.length};
   const std::uint16_t word = keys::word_of(d.press);
   if (word == keys::kNoWord) return {KeyStatus::kDiscard, 0, d.length};
   return {KeyStatus::kKey, word, d.length};
+}
+
+KeyResult decode_key(std::span<const std::uint8_t> input, bool timed_out,
+                     const KeyDecoderOptions& options) {
+  KeyDecoderState state;
+  return decode_key(input, timed_out, options, state);
+}
+
+void discard_keys(std::span<const std::uint8_t> input, const KeyDecoderOptions& options,
+                  KeyDecoderState& state) {
+  while (!input.empty()) {
+    const KeyResult r = decode_key(input, false, options, state);
+    if (r.status == KeyStatus::kNeedMore) {
+      if (state.skipping == Skipping::kNothing) state = cut_state(input);
+      return;
+    }
+    input = input.subspan(std::clamp<std::size_t>(r.length, 1, input.size()));
+  }
 }
 
 }  // namespace wendril::terminal

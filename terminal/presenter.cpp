@@ -49,8 +49,23 @@ int cursor_style_for(const Picture& picture) {
 
 }  // namespace
 
-Presenter::Presenter(TerminalFeatures features)
-    : features_(features), memory_(std::make_unique<PresenterMemory>()) {}
+struct PresenterWorkspace {
+  Glyphs glyphs;  // what draws each PC character, as the constructor was given it
+  std::array<int, kCells> pending;
+  Work work;
+  std::array<std::size_t, kCells> nearest_order;
+};
+
+Presenter::Presenter(TerminalFeatures features, const GlyphBytes& glyphs)
+    : features_(features),
+      memory_(std::make_unique<PresenterMemory>()),
+      workspace_(std::make_unique<PresenterWorkspace>()) {
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    Glyph& g = workspace_->glyphs[i];
+    g.size = static_cast<std::uint8_t>(std::min(glyphs[i].size(), g.bytes.size()));
+    std::copy_n(glyphs[i].begin(), g.size, g.bytes.begin());
+  }
+}
 Presenter::~Presenter() = default;
 Presenter::Presenter(Presenter&&) noexcept = default;
 Presenter& Presenter::operator=(Presenter&&) noexcept = default;
@@ -80,13 +95,13 @@ void Presenter::present(const Picture& picture, std::string& out) {
   } unknown_on_failure{this};
   memory_->approaches.begin_frame();
   Frame frame{&shown_,
-              &glyphs(),
+              &workspace_->glyphs,
               &features_,
               {},
               &memory_->pen_choices,
               &memory_->approaches,
               &memory_->least_changes};
-  std::array<int, kCells> pending;
+  std::array<int, kCells>& pending = workspace_->pending;
   std::size_t pending_count = 0;
   const auto take = [&](int cell, Look before) {
     const Look look = look_from(looks, picture.cells[slot(cell)]);
@@ -144,12 +159,12 @@ void Presenter::present(const Picture& picture, std::string& out) {
       picture.cursor_visible() && picture.cursor_row < kRows && picture.cursor_column < kColumns;
   if (!cursor_on && cursor_visible_ != 0) batch.append(kHideCursor);
 
-  Work work;
+  Work& work = workspace_->work;
   find_work(shown_, *frame.glyphs, {pending.data(), pending_count}, frame.pending, work);
   const CursorPlace final_cursor{picture.cursor_row, picture.cursor_column};
   // A frame shaped like one shortly before is drawn in the order chosen for that one.
   const CursorPlace* cursor_at_end = cursor_on ? &final_cursor : nullptr;
-  std::array<std::size_t, kCells> nearest_order;
+  std::array<std::size_t, kCells>& nearest_order = workspace_->nearest_order;
   const std::optional<Shape> frame_shape =
       valid_ ? shape_of(frame, work, start_pen, start_cursor, cursor_at_end) : std::nullopt;
   const PlanMemory::Entry* known = frame_shape ? memory_->plans.find(*frame_shape) : nullptr;

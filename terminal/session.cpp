@@ -34,35 +34,50 @@ constexpr std::string_view kTrueColourNames[] = {"truecolor", "24bit"};
 
 // Entering the session's screen: the alternate screen (the user's screen comes back at the end),
 // autowrap off so that the bottom-right cell can be written, the cursor hidden, and bracketed paste
-// and mouse and focus reports off, which a shell or a crashed program may have left on.
-constexpr std::string_view kEnterScreen =
-    "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[?2004l"
-    "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?1004l";
+// and every kind of mouse report (X10 9, normal 1000, button 1002, any 1003, and the UTF-8 1005,
+// SGR 1006 and urxvt 1015 encodings) and focus reports off, which a shell or a crashed program
+// may have left on. Each is one entry here.
+constexpr std::string_view kEnterModes[] = {
+    "\x1b[?1049h", "\x1b[?7l",    "\x1b[?25l",   "\x1b[?2004l", "\x1b[?9l",    "\x1b[?1000l",
+    "\x1b[?1002l", "\x1b[?1003l", "\x1b[?1005l", "\x1b[?1006l", "\x1b[?1015l", "\x1b[?1004l",
+    "\x1b(B",  // ASCII as the character set the glyphs start from
+};
 // The kitty keyboard protocol's flag 1 (disambiguate): Esc and the Ctrl and Alt keys arrive as
 // unambiguous sequences. The alternate screen has its own stack, so push after entering it and pop
 // before leaving it.
 constexpr std::string_view kKittyPush = "\x1b[>1u";
 constexpr std::string_view kKittyPop = "\x1b[<u";
-// Queries: the kitty protocol's flags, whether mode 2026 (synchronized update) is known, a test of
-// REP, and the primary device attributes, which every terminal answers and answers last. The REP
-// test writes a box-drawing character (U+2550, as the PC's glyphs are mostly outside ASCII) at the
-// top-left corner, repeats it once and asks where the cursor is: some terminals (tmux) repeat only
-// ASCII characters. The first picture clears the screen, so the test leaves nothing behind.
-constexpr std::string_view kQueries = "\x1b[?u\x1b[?2026$p\x1b[H\xe2\x95\x90\x1b[b\x1b[6n\x1b[c";
+// Queries, one entry each: the kitty protocol's flags, whether modes 2026 (synchronized update)
+// and 2004 (bracketed paste, to be put back as it was) are known and set, a test of REP, and the
+// primary device attributes, which every terminal answers and answers last. The REP test writes a
+// box-drawing character (U+2550, as the PC's glyphs are mostly outside ASCII) at the top-left
+// corner, repeats it once and asks where the cursor is: some terminals (tmux) repeat only ASCII
+// characters. The first picture clears the screen, so the test leaves nothing behind. Where the
+// terminal does not take UTF-8 the test is left out (its bytes would be C1 controls there).
+constexpr std::string_view kKittyQuery = "\x1b[?u";
+constexpr std::string_view kModeQueries[] = {"\x1b[?2026$p", "\x1b[?2004$p"};
+constexpr std::string_view kRepeatTest = "\x1b[H\xe2\x95\x90\x1b[b\x1b[6n";
+constexpr std::string_view kLastQuery = "\x1b[c";
 // Where the REP test leaves the cursor on a terminal that repeats.
 constexpr int kRepeatedColumn = 3;
 // Families known to repeat any character, for a terminal that answers no request.
 constexpr std::string_view kRepeatFamilies[] = {"xterm",     "foot",    "kitty",
                                                 "alacritty", "wezterm", "contour"};
 constexpr std::string_view kEndUpdate = "\x1b[?2026l";
+// Leaving, in this order (see leave_string): what only some terminals were given, then the pen
+// reset and these, the alternate screen last so that the user's screen comes back as it was.
 constexpr std::string_view kResetPen = "\x1b[0m";
+constexpr std::string_view kAsciiSet = "\x1b(B";
 constexpr std::string_view kDefaultCursorShape = "\x1b[0 q";
-constexpr std::string_view kLeaveScreen = "\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr std::string_view kBracketedPasteOn = "\x1b[?2004h";
+constexpr std::string_view kLeaveModes[] = {"\x1b[?7h", "\x1b[?25h", "\x1b[?1049l"};
 
 constexpr int kSynchronizedUpdateMode = 2026;
+constexpr int kBracketedPasteMode = 2004;
 // DECRPM values: 1 set, 2 reset, 3 permanently set, 4 permanently reset, 0 not recognised.
 constexpr int kFirstKnownSetting = 1;
 constexpr int kLastKnownSetting = 3;
+constexpr bool is_set(int setting) { return setting == 1 || setting == 3; }
 
 constexpr std::size_t kReadChunk = 4096;
 // Reads of what remains after a flush; a terminal that keeps sending is left to later reads.
@@ -92,19 +107,34 @@ std::string environment_value(const char* name, bool* set = nullptr) {
 }
 
 std::string enter_string(bool kitty) {
-  std::string s(kEnterScreen);
+  std::string s;
+  for (const std::string_view mode : kEnterModes) s += mode;
   if (kitty) s += kKittyPush;
   return s;
 }
 
-std::string leave_string(const TerminalFeatures& features, bool kitty) {
+// Leaving puts back what the session changed and the terminal said was otherwise: the kitty flags
+// pushed, bracketed paste where it was on, the cursor's shape once one was sent.
+std::string leave_string(const TerminalFeatures& features, const TerminalReplies& replies,
+                         bool cursor_shape_sent) {
   std::string s;
-  // A batch cut short by a signal may have left the terminal holding back its output.
+  // A batch cut short by a signal may have left the terminal holding back its output, or with
+  // the line-drawing set in place of ASCII.
   if (features.synchronized_update) s += kEndUpdate;
-  if (kitty) s += kKittyPop;
+  s += kAsciiSet;
+  if (replies.kitty_keyboard) s += kKittyPop;
   s += kResetPen;
-  if (features.cursor_shape) s += kDefaultCursorShape;
-  s += kLeaveScreen;
+  if (cursor_shape_sent) s += kDefaultCursorShape;
+  if (replies.bracketed_paste) s += kBracketedPasteOn;
+  for (const std::string_view mode : kLeaveModes) s += mode;
+  return s;
+}
+
+std::string query_string(bool utf8) {
+  std::string s(kKittyQuery);
+  for (const std::string_view query : kModeQueries) s += query;
+  if (utf8) s += kRepeatTest;
+  s += kLastQuery;
   return s;
 }
 
@@ -157,10 +187,12 @@ std::size_t parse_reply(std::string_view bytes, std::size_t at, Reply& reply) {
 void note_reply(const Reply& reply, TerminalReplies& replies) {
   if (reply.final == 'u' && reply.intermediates.empty()) replies.kitty_keyboard = true;
   if (reply.final == 'c' && reply.intermediates.empty()) replies.device_attributes = true;
-  if (reply.final == 'y' && reply.intermediates == "$" && reply.parameters.size() == 2 &&
-      reply.parameters[0] == kSynchronizedUpdateMode) {
+  if (reply.final == 'y' && reply.intermediates == "$" && reply.parameters.size() == 2) {
     const int setting = reply.parameters[1];
-    replies.synchronized_update = setting >= kFirstKnownSetting && setting <= kLastKnownSetting;
+    if (reply.parameters[0] == kSynchronizedUpdateMode) {
+      replies.synchronized_update = setting >= kFirstKnownSetting && setting <= kLastKnownSetting;
+    }
+    if (reply.parameters[0] == kBracketedPasteMode) replies.bracketed_paste = is_set(setting);
   }
 }
 
@@ -244,6 +276,7 @@ TerminalEnvironment TerminalEnvironment::from_process() {
   e.term = environment_value("TERM", &e.term_set);
   e.no_color = environment_value("NO_COLOR");
   e.colorterm = environment_value("COLORTERM");
+  e.codeset = user_codeset(environment_value("WENDRIL_UTF8") == "1");
   return e;
 }
 
@@ -320,8 +353,14 @@ bool fits_picture(TerminalSize size) {
 }
 
 Session::Session(TerminalFeatures features, const SessionOptions& options, std::uint8_t erase)
-    : presenter_(features), escape_timeout_(options.escape_timeout) {
+    : presenter_(features, glyph_bytes(options.codeset)), escape_timeout_(options.escape_timeout) {
   decoder_options_.erase = erase;
+  decoder_options_.codeset = options.codeset;
+}
+
+void Session::update_leave_string() {
+  tty::set_strings(enter_string(replies_.kitty_keyboard),
+                   leave_string(presenter_.features(), replies_, cursor_shape_sent_));
 }
 
 std::unique_ptr<Session> Session::open(const TerminalEnvironment& environment,
@@ -351,26 +390,27 @@ std::unique_ptr<Session> Session::open(const TerminalEnvironment& environment,
   TerminalFeatures features;
   features.colour = options.colour;
   features.cursor_shape = options.cursor_shape;
+  const TerminalReplies nothing_yet;
   if (!tty::take(saved, tty::raw_modes(saved), enter_string(false),
-                 leave_string(features, false))) {
+                 leave_string(features, nothing_yet, false))) {
     refusal = std::string("cannot switch the terminal to raw input: ") + std::strerror(errno);
     return nullptr;
   }
 
-  tty::write_all(tty::kOutput, kQueries);
+  const bool utf8 = options.codeset == Codeset::kUtf8;
+  tty::write_all(tty::kOutput, query_string(utf8));
   std::string typed;
   TerminalReplies replies;
   read_replies(options.query_timeout, typed, replies);
   features.synchronized_update = replies.synchronized_update;
-  features.repeat_character = repeats_characters(replies, environment.term);
-  tty::set_strings(enter_string(replies.kitty_keyboard),
-                   leave_string(features, replies.kitty_keyboard));
+  features.repeat_character = utf8 && repeats_characters(replies, environment.term);
+  tty::set_strings(enter_string(replies.kitty_keyboard), leave_string(features, replies, false));
   if (replies.kitty_keyboard) tty::write_all(tty::kOutput, kKittyPush);
 
   std::unique_ptr<Session> session(new Session(features, options, erase));
   session->replies_ = replies;
   // A report that comes late must not read as a key.
-  session->decoder_options_.position_report_expected = !replies.position_reported;
+  session->decoder_options_.position_report_expected = utf8 && !replies.position_reported;
   session->pending_ = std::move(typed);
   session->last_input_ = Clock::now();
   session->size_ = query_size();
@@ -386,10 +426,34 @@ void Session::close() {
   tty::give_back();
 }
 
+void Session::give_back() {
+  if (!open_ || given_back_) return;
+  given_back_ = true;
+  pending_.clear();
+  decoder_state_ = {};
+  tty::give_back();
+}
+
+void Session::take_back_now() {
+  if (!open_) return;
+  termios saved{};
+  if (::tcgetattr(tty::kInput, &saved) != 0) return;
+  if (!tty::take(saved, tty::raw_modes(saved), enter_string(replies_.kitty_keyboard),
+                 leave_string(presenter_.features(), replies_, cursor_shape_sent_))) {
+    return;
+  }
+  given_back_ = false;
+  size_ = query_size();
+  presenter_.invalidate();
+  notice_shown_ = false;
+}
+
 void Session::take_events(bool repaint) {
   const unsigned events = tty::take_events();
   if (events == 0) return;
-  if ((events & tty::kResized) != 0) size_ = query_size();
+  // The size is asked again after a stop too: the terminal may have been resized meanwhile, and
+  // the resize told only to the shell that had it then.
+  size_ = query_size();
   // After a resize or a stop, what the terminal shows is unknown.
   presenter_.invalidate();
   notice_shown_ = false;
@@ -401,6 +465,7 @@ void Session::take_events(bool repaint) {
 
 void Session::present(const Picture& picture) {
   if (!open_) return;
+  take_back();
   take_events(false);
   show(picture);
 }
@@ -421,6 +486,13 @@ void Session::show(const Picture& picture) {
     presenter_has_picture_ = false;  // until it has presented it whole
     presenter_.present(picture, batch_);
     presenter_has_picture_ = true;
+    // The presenter sets the cursor's shape whenever it shows the cursor; from then on leaving
+    // puts the terminal's default shape back (and not before: the user's own shape stays).
+    if (!cursor_shape_sent_ && presenter_.features().cursor_shape && picture.cursor_visible() &&
+        picture.cursor_row < kRows && picture.cursor_column < kColumns) {
+      cursor_shape_sent_ = true;
+      update_leave_string();
+    }
   }
   if (batch_.empty() || output_gone_) return;
   if (!tty::write_all(tty::kOutput, batch_)) output_gone_ = true;
@@ -443,7 +515,7 @@ void Session::decode_into(std::span<std::uint16_t> out, ReadResult& result) {
   while (result.count < out.size() && used < pending_.size()) {
     const std::span<const std::uint8_t> rest(
         reinterpret_cast<const std::uint8_t*>(pending_.data()) + used, pending_.size() - used);
-    KeyResult key = decode_key(rest, timed_out, decoder_options_);
+    KeyResult key = decode_key(rest, timed_out, decoder_options_, decoder_state_);
     if (key.status == KeyStatus::kNeedMore) {
       if (!timed_out) break;
       // A sequence that still wants more after the timeout never ends: drop its first byte.
@@ -455,6 +527,10 @@ void Session::decode_into(std::span<std::uint16_t> out, ReadResult& result) {
     used += length;
   }
   pending_.erase(0, used);
+  // Asked only while something is being thrown away, for note_input.
+  if (decoder_state_.skipping != Skipping::kNothing && pending_.empty()) {
+    nothing_was_waiting_ = !input_waiting();
+  }
 }
 
 Session::Wait Session::wait_for_input(int timeout_ms) {
@@ -473,13 +549,22 @@ Session::Wait Session::wait_for_input(int timeout_ms) {
   char chunk[kReadChunk];
   const ssize_t n = ::read(tty::kInput, chunk, sizeof chunk);
   if (n > 0) {
+    note_input();
     pending_.append(chunk, static_cast<std::size_t>(n));
-    last_input_ = Clock::now();
     return Wait::kInput;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return Wait::kWoken;
   // End of input (0) or an error such as EIO: the terminal has gone.
   return Wait::kHangup;
+}
+
+void Session::note_input() {
+  const Clock::time_point now = Clock::now();
+  // A terminal sends a sequence's bytes together: after a pause, whatever was being thrown away
+  // has ended, and what comes now is new. Not when the bytes were already waiting while the
+  // program was busy: then they came together with the ones before.
+  if (now - last_input_ >= escape_timeout_ && nothing_was_waiting_) decoder_state_ = {};
+  last_input_ = now;
 }
 
 int Session::escape_wait_ms() const {
@@ -494,6 +579,7 @@ ReadResult Session::read_keys(std::span<std::uint16_t> out, bool block) {
     result.hung_up = true;
     return result;
   }
+  take_back();
   for (;;) {
     take_events(true);
     decode_into(out, result);
@@ -516,15 +602,26 @@ ReadResult Session::read_keys(std::span<std::uint16_t> out, bool block) {
 }
 
 void Session::discard_input() {
+  // What was thrown away may end in the first part of a sequence whose rest is still to come: the
+  // decoder is told, so that the rest is thrown away too and does not arrive as typed keys.
+  std::string discarded = std::move(pending_);
   pending_.clear();
-  if (!open_) return;
-  ::tcflush(tty::kInput, TCIFLUSH);
-  for (int i = 0; i < kDrainReads; ++i) {
-    pollfd p{tty::kInput, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) return;
-    char sink[kReadChunk];
-    if (::read(tty::kInput, sink, sizeof sink) <= 0) return;
+  if (open_) {
+    ::tcflush(tty::kInput, TCIFLUSH);
+    for (int i = 0; i < kDrainReads; ++i) {
+      pollfd p{tty::kInput, POLLIN, 0};
+      if (::poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) break;
+      char sink[kReadChunk];
+      const ssize_t n = ::read(tty::kInput, sink, sizeof sink);
+      if (n <= 0) break;
+      note_input();
+      discarded.append(sink, static_cast<std::size_t>(n));
+      // Only the end of what was thrown away can hold a cut sequence.
+      if (discarded.size() > 2 * kReadChunk) discarded.erase(0, discarded.size() - kReadChunk);
+    }
   }
+  discard_keys({reinterpret_cast<const std::uint8_t*>(discarded.data()), discarded.size()},
+               decoder_options_, decoder_state_);
 }
 
 }  // namespace wendril::terminal

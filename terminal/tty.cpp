@@ -16,9 +16,11 @@ namespace {
 
 // How each signal is handled while the terminal is held.
 enum class Handling : std::uint8_t {
+  kNone,      // not caught: the default action does not end the process, or it cannot be caught
   kEnd,       // a request to end: give the terminal back, then the default action (which ends)
   kHangup,    // the terminal has gone: give it back (as far as it can be) and exit with status 1
-  kFatal,     // a fault: the same, and installed even where the signal was ignored at start
+  kFatal,     // a fault: the same, and installed also where the program handles it (its handler
+              // then runs after the terminal is given back)
   kStop,      // SIGTSTP: give the terminal back, stop, take it again when continued
   kContinue,  // SIGCONT: take the modes again, ask for a full repaint
   kResize,    // SIGWINCH: note it; the session asks the size outside the handler
@@ -29,22 +31,41 @@ struct Caught {
   Handling handling;
 };
 
-// Ending signals that were ignored at start stay ignored: under nohup, or as a background job of
-// a non-interactive shell, the user asked for the program to live through them.
+// Every signal whose default action ends the process, and those that stop, continue and resize
+// it. An ending signal that was ignored or handled at start stays as it was: under nohup, or as a
+// background job of a non-interactive shell, the user asked for the program to live through it,
+// and a program that handles one (SIGPIPE, SIGALRM, SIGUSR1 ...) has its own plans for it. The
+// real-time signals, whose default also ends the process, are added by handling_of.
 constexpr Caught kCaught[] = {
-    {SIGINT, Handling::kEnd},   {SIGTERM, Handling::kEnd},      {SIGHUP, Handling::kHangup},
-    {SIGQUIT, Handling::kEnd},  {SIGSEGV, Handling::kFatal},    {SIGBUS, Handling::kFatal},
-    {SIGFPE, Handling::kFatal}, {SIGILL, Handling::kFatal},     {SIGABRT, Handling::kFatal},
-    {SIGTSTP, Handling::kStop}, {SIGCONT, Handling::kContinue}, {SIGWINCH, Handling::kResize},
+    {SIGINT, Handling::kEnd},      {SIGTERM, Handling::kEnd},   {SIGHUP, Handling::kHangup},
+    {SIGQUIT, Handling::kEnd},     {SIGPIPE, Handling::kEnd},   {SIGALRM, Handling::kEnd},
+    {SIGUSR1, Handling::kEnd},     {SIGUSR2, Handling::kEnd},   {SIGXCPU, Handling::kEnd},
+    {SIGXFSZ, Handling::kEnd},     {SIGVTALRM, Handling::kEnd}, {SIGPROF, Handling::kEnd},
+    {SIGIO, Handling::kEnd},       {SIGPWR, Handling::kEnd},    {SIGSTKFLT, Handling::kEnd},
+    {SIGSEGV, Handling::kFatal},   {SIGBUS, Handling::kFatal},  {SIGFPE, Handling::kFatal},
+    {SIGILL, Handling::kFatal},    {SIGABRT, Handling::kFatal}, {SIGTRAP, Handling::kFatal},
+    {SIGSYS, Handling::kFatal},    {SIGTSTP, Handling::kStop},  {SIGCONT, Handling::kContinue},
+    {SIGWINCH, Handling::kResize},
 };
-constexpr std::size_t kCaughtCount = std::size(kCaught);
+
+// Signal numbers run from 1 to NSIG - 1.
+constexpr int kSignalSlots = NSIG;
+
+Handling handling_of(int signal) {
+  for (const Caught& c : kCaught) {
+    if (c.signal == signal) return c.handling;
+  }
+  if (signal >= SIGRTMIN && signal <= SIGRTMAX) return Handling::kEnd;
+  return Handling::kNone;
+}
 
 // The asynchronous signals among them, whose handlers never run inside one another.
 sigset_t caught_set() {
   sigset_t set;
   sigemptyset(&set);
-  for (const Caught& c : kCaught) {
-    if (c.handling != Handling::kFatal) sigaddset(&set, c.signal);
+  for (int signal = 1; signal < kSignalSlots; ++signal) {
+    const Handling h = handling_of(signal);
+    if (h != Handling::kNone && h != Handling::kFatal) sigaddset(&set, signal);
   }
   return set;
 }
@@ -74,17 +95,26 @@ struct Hold {
   termios raw;
   ModeString enter;
   ModeString leave;
-  struct sigaction previous[kCaughtCount];
-  bool installed[kCaughtCount];
+  Handling handling[kSignalSlots];
+  struct sigaction previous[kSignalSlots];
+  bool installed[kSignalSlots];
+  sigset_t asynchronous;  // the signals held off while a handler runs or the hold changes
   std::terminate_handler previous_terminate;
   int wake_read = -1;
   int wake_write = -1;
+  bool own_signal_stack = false;  // the alternate signal stack below is in use
 };
 
 Hold hold{};
 volatile sig_atomic_t state = kFree;
 std::atomic<unsigned> events{0};
 static_assert(std::atomic<unsigned>::is_always_lock_free, "signal handlers post events");
+
+// The stack the fatal-signal handlers run on: a fault may come from an exhausted stack, where a
+// handler on the same stack could not even start. Giving the terminal back takes a few hundred
+// bytes; the rest is room for a handler of the program's that runs after.
+constexpr std::size_t kSignalStackSize = 64 * 1024;
+alignas(16) char signal_stack[kSignalStackSize];
 
 void post(unsigned event) {
   events.fetch_or(event);
@@ -96,10 +126,38 @@ void post(unsigned event) {
   }
 }
 
-// The leave string and the saved modes: the terminal as it was found.
+// What the user typed that the program has not read must not reach whoever reads the terminal
+// next (the shell would run a paste's lines as commands). A paste larger than the terminal's input
+// queue is still being written when the program ends, so what follows closely is thrown away too:
+// until no byte has come for a short while, within a bound (a terminal that keeps sending is
+// left to its next reader). Async-signal-safe.
+constexpr int kQuietMs = 15;
+constexpr int kMostDiscardMs = 250;
+void discard_unread_input() {
+  ::tcflush(kInput, TCIFLUSH);
+  for (int waited = 0; waited < kMostDiscardMs; waited += kQuietMs) {
+    pollfd p{kInput, POLLIN, 0};
+    const int ready = ::poll(&p, 1, kQuietMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (p.revents & POLLIN) == 0) break;
+    // Until no byte has come for kQuietMs: the reads do not wait (raw modes, VMIN 1 after poll).
+    char sink[256];
+    if (::read(kInput, sink, sizeof sink) <= 0) break;
+    ::tcflush(kInput, TCIFLUSH);
+  }
+}
+
+// The leave string, the unread input thrown away, and the saved modes: the terminal as it was
+// found. Every way out ends here.
 void restore_terminal() {
-  if (state == kHeld) write_all(kOutput, hold.leave.view());
+  const int saved_errno = errno;
+  if (state == kHeld) {
+    write_all(kOutput, hold.leave.view());
+    discard_unread_input();
+  }
   ::tcsetattr(kInput, TCSANOW, &hold.saved);
+  ::tcflush(kInput, TCIFLUSH);
+  errno = saved_errno;
 }
 
 void enter_terminal() {
@@ -125,6 +183,25 @@ void on_end(int signal) {
   set_default_and_raise(signal);
 }
 
+// A fault: the terminal given back, then whatever was there before (a handler of the program's,
+// a sanitizer's report) or the default action, which ends the process.
+void on_fatal(int signal, siginfo_t* info, void* context) {
+  restore_terminal();
+  state = kFree;
+  const struct sigaction& previous = hold.previous[signal];
+  const bool handled = previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN;
+  if (!handled) {
+    set_default_and_raise(signal);
+    return;
+  }
+  ::sigaction(signal, &previous, nullptr);
+  if ((previous.sa_flags & SA_SIGINFO) != 0) {
+    previous.sa_sigaction(signal, info, context);
+  } else {
+    previous.sa_handler(signal);
+  }
+}
+
 // A program whose terminal has gone away ends as one that finds no more input does: status 1.
 constexpr int kHangupStatus = 1;
 
@@ -146,7 +223,7 @@ void on_stop(int signal) {
   struct sigaction action {};
   action.sa_handler = on_stop;
   action.sa_flags = SA_RESTART;
-  action.sa_mask = caught_set();
+  action.sa_mask = hold.asynchronous;
   ::sigaction(signal, &action, nullptr);
   if (state == kSuspended) {
     enter_terminal();
@@ -181,9 +258,6 @@ void on_terminate() {
 using Handler = void (*)(int);
 Handler handler_for(Handling handling) {
   switch (handling) {
-    case Handling::kEnd:
-    case Handling::kFatal:
-      return on_end;
     case Handling::kHangup:
       return on_hangup;
     case Handling::kStop:
@@ -192,6 +266,10 @@ Handler handler_for(Handling handling) {
       return on_continue;
     case Handling::kResize:
       return on_resize;
+    case Handling::kNone:
+    case Handling::kEnd:
+    case Handling::kFatal:
+      break;
   }
   return on_end;
 }
@@ -211,27 +289,68 @@ class BlockCaught {
   sigset_t old_{};
 };
 
+// The fatal handlers' own stack, unless the thread has one already (a sanitizer's, the program's).
+void install_signal_stack() {
+  stack_t current{};
+  hold.own_signal_stack = false;
+  if (::sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;
+  stack_t ours{};
+  ours.ss_sp = signal_stack;
+  ours.ss_size = sizeof signal_stack;
+  hold.own_signal_stack = ::sigaltstack(&ours, nullptr) == 0;
+}
+
+void remove_signal_stack() {
+  if (!hold.own_signal_stack) return;
+  // Only where it is this thread's: the terminal may have been taken on another thread.
+  stack_t current{};
+  if (::sigaltstack(nullptr, &current) != 0 || current.ss_sp != signal_stack) return;
+  stack_t off{};
+  off.ss_flags = SS_DISABLE;
+  ::sigaltstack(&off, nullptr);
+  hold.own_signal_stack = false;
+}
+
 void install_handlers() {
-  for (std::size_t i = 0; i < kCaughtCount; ++i) {
-    const Caught& c = kCaught[i];
-    hold.installed[i] = false;
-    if (::sigaction(c.signal, nullptr, &hold.previous[i]) != 0) continue;
-    if (c.handling == Handling::kEnd && hold.previous[i].sa_handler == SIG_IGN) continue;
+  hold.asynchronous = caught_set();
+  install_signal_stack();
+  for (int signal = 1; signal < kSignalSlots; ++signal) {
+    const Handling handling = handling_of(signal);
+    hold.handling[signal] = handling;
+    hold.installed[signal] = false;
+    if (handling == Handling::kNone) continue;
+    struct sigaction& previous = hold.previous[signal];
+    if (::sigaction(signal, nullptr, &previous) != 0) continue;
+    // An ending signal ignored or handled at start stays so (SIGHUP under nohup: a hangup then
+    // shows as the end of input); a fault or a stop ignored at start too. A fault the program
+    // handles is caught all the same: its handler runs once the terminal is given back.
+    const bool ending = handling == Handling::kEnd || handling == Handling::kHangup;
+    if (ending && previous.sa_handler != SIG_DFL) continue;
+    if (!ending && handling != Handling::kContinue && handling != Handling::kResize &&
+        previous.sa_handler == SIG_IGN) {
+      continue;
+    }
     struct sigaction action {};
-    action.sa_handler = handler_for(c.handling);
-    action.sa_flags = SA_RESTART;
-    action.sa_mask = caught_set();
-    hold.installed[i] = ::sigaction(c.signal, &action, nullptr) == 0;
+    if (handling == Handling::kFatal) {
+      action.sa_sigaction = on_fatal;
+      action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    } else {
+      action.sa_handler = handler_for(handling);
+      action.sa_flags = SA_RESTART | SA_ONSTACK;
+    }
+    action.sa_mask = hold.asynchronous;
+    hold.installed[signal] = ::sigaction(signal, &action, nullptr) == 0;
   }
   hold.previous_terminate = std::set_terminate(on_terminate);
 }
 
 void remove_handlers() {
-  for (std::size_t i = 0; i < kCaughtCount; ++i) {
-    if (hold.installed[i]) ::sigaction(kCaught[i].signal, &hold.previous[i], nullptr);
-    hold.installed[i] = false;
+  for (int signal = 1; signal < kSignalSlots; ++signal) {
+    if (hold.installed[signal]) ::sigaction(signal, &hold.previous[signal], nullptr);
+    hold.installed[signal] = false;
   }
   std::set_terminate(hold.previous_terminate);
+  remove_signal_stack();
 }
 
 void close_wake() {

@@ -24,7 +24,9 @@ bool write_all(int fd, std::string_view bytes);
 // byte.
 [[nodiscard]] termios raw_modes(const termios& saved);
 
-// Takes the terminal: installs the handlers, sets `raw` and writes `enter`. `leave` is what gives
+// Takes the terminal: installs the handlers (for every signal whose default ends the process and
+// that is not ignored or handled at start, and for stop, continue and resize; faults on a stack
+// of their own), sets `raw` and writes `enter`. `leave` is what gives
 // the screen modes back, written before `saved` is set again. False (nothing changed) when the
 // strings are too long or the modes cannot be set.
 bool take(const termios& saved, const termios& raw, std::string_view enter, std::string_view leave);
@@ -33,8 +35,9 @@ bool take(const termios& saved, const termios& raw, std::string_view enter, std:
 // handlers held off while they change.
 void set_strings(std::string_view enter, std::string_view leave);
 
-// Gives the terminal back: writes the leave string, sets the saved modes, puts the previous
-// signal handlers and terminate handler back. Idempotent.
+// Gives the terminal back: writes the leave string, throws away what was typed and not read,
+// sets the saved modes, puts the previous signal handlers, terminate handler and signal stack
+// back. Idempotent. Every way out (the signal handlers too) goes through the same restore.
 void give_back();
 
 [[nodiscard]] bool held();

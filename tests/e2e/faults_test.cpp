@@ -150,6 +150,29 @@ TEST(TerminalFaults, SignalsCuttingIntoTheWrites) {
   EXPECT_TRUE(ends_with_esc(child));
 }
 
+// The demo under a small stack limit (ulimit -s 192): its pictures come out right, and a fault
+// then still gives the terminal back, the fault handler having a stack of its own.
+TEST(TerminalFaults, ASmallStack) {
+  PtyOptions options = demo::demo_options();
+  options.stack_limit = 192 * 1024;
+  PtyChild child(options);
+  View view;
+  ASSERT_TRUE(shows_main(child, view)) << "the first picture";
+  ASSERT_TRUE(type(child, demo::kKeyDown));
+  demo::apply(view, Move::kDown);
+  ASSERT_TRUE(shows_main(child, view));
+  child.signal(SIGSEGV);
+  const ExitStatus status = child.wait_exit(kPatience);
+  ASSERT_FALSE(status.timed_out);
+  EXPECT_FALSE(status.exited && status.code == 0) << status;
+  EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
+  // The user's screen is back (a sanitizer's report of the fault may follow on it).
+  const std::string& out = child.output();
+  const std::size_t left = out.rfind("\x1b[?7h\x1b[?25h\x1b[?1049l");
+  ASSERT_NE(left, std::string::npos);
+  EXPECT_EQ(out.find("\x1b[?1049h", left), std::string::npos);
+}
+
 // Processes whose session is `session`: what a program started in its own terminal leaves
 // behind.
 std::vector<pid_t> processes_in_session(pid_t session) {

@@ -1,14 +1,18 @@
 // The help page from files that are not what the demo ships: F1 must show what can be shown, or
 // say on the status line that it cannot, and the demo goes on either way.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "demo_screen.h"
@@ -19,6 +23,7 @@ namespace wendril::test::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using demo::Move;
 using demo::View;
 
 constexpr std::string_view kHelpFile = "wendril.hlp";
@@ -153,6 +158,60 @@ TEST_F(HelpFile, OfRandomBytes) {
   ASSERT_TRUE(type(child, demo::kKeyUp));
   EXPECT_TRUE(shows_main(child, View{}));
   EXPECT_TRUE(ends_with_esc(child));
+}
+
+// A FIFO as the help file, with no writer: opened and waited on, it would hang the demo. F1 says
+// at once that the page cannot be set up, the keys go on working, and Ctrl-C ends the demo.
+TEST_F(HelpFile, ThatIsAFifo) {
+  ASSERT_EQ(::mkfifo(help_path().c_str(), 0644), 0);
+  PtyChild child(options());
+  ASSERT_TRUE(
+      press_f1(child, [&] { return demo::status_text(child.screen()) == demo::kHelpError; }));
+  View view;
+  view.status = demo::kHelpError;
+  ASSERT_TRUE(type(child, demo::kKeyRight));
+  demo::apply(view, Move::kRight);
+  EXPECT_TRUE(shows_main(child, view));
+  ASSERT_TRUE(child.write("\x03"));
+  EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(130));
+}
+
+// The help file is swapped for a FIFO and back as fast as the machine can while the demo opens
+// it: whichever it finds, F1 shows the page or the error at once, never waits on the FIFO.
+TEST_F(HelpFile, SwappedForAFifoWhileItIsOpened) {
+  write_help("Hello\n");
+  const fs::path other = fs::path(folder_) / "other";
+  ASSERT_EQ(::mkfifo(other.c_str(), 0644), 0);
+  std::atomic<bool> stop{false};
+  // One system call a swap: the two names trade places.
+  std::thread swapper([&] {
+    while (!stop)
+      ::renameat2(AT_FDCWD, other.c_str(), AT_FDCWD, help_path().c_str(), RENAME_EXCHANGE);
+  });
+  constexpr int kRuns = 12;
+  int errors = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE(run);
+    PtyChild child(options());
+    ASSERT_TRUE(shows_main(child, View{}));
+    ASSERT_TRUE(type(child, demo::kKeyF1));
+    bool error = false;
+    const bool answered = child.pump_until(
+        [&] {
+          error = demo::status_text(child.screen()) == demo::kHelpError;
+          return error || shows_page(child.screen(), {"Hello"});
+        },
+        kPatience);
+    ASSERT_TRUE(answered) << "F1 is still waiting:\n" << dump(child.screen());
+    errors += error ? 1 : 0;
+    if (!error) {
+      ASSERT_TRUE(type(child, "x"));
+    }
+    EXPECT_TRUE(ends_with_esc(child));
+  }
+  stop = true;
+  swapper.join();
+  RecordProperty("runs_that_found_the_fifo", errors);
 }
 
 }  // namespace

@@ -142,12 +142,14 @@ class DemoInTmux : public ::testing::Test {
         tmux({"new-session", "-d", "-s", std::string(kSession), "-x", "80", "-y", "25", "-c",
               demo::demo_folder(),
               // tmux does not always report a dead pane's status, so the shell writes it down.
-              "'" + demo::demo_program() + "'; echo $? > '" + status_file() + "'"});
+              "'" + demo::demo_program() + "'; echo $? > '" + status_file() + "'" + after_demo()});
     ASSERT_EQ(started.status, 0) << started.output;
     server_started_ = true;
   }
 
   std::string status_file() const { return folder_ + "/status"; }
+  // What the pane's shell runs once the demo has ended.
+  virtual std::string after_demo() const { return ""; }
 
   void TearDown() override {
     if (server_started_) tmux({"kill-server"});
@@ -255,6 +257,43 @@ TEST_F(DemoInTmux, SmokeRun) {
     std::ifstream(status_file()) >> status;
     return status == "0" ? std::string() : "exit status so far: '" + status + "'";
   }));
+}
+
+// After the demo an interactive shell reads the terminal, as when the demo is run from one.
+class DemoInTmuxThenShell : public DemoInTmux {
+ protected:
+  std::string after_demo() const override { return "; exec /bin/sh -i"; }
+};
+
+// A paste of many lines into the demo: its first character ends the demo (any other key does),
+// and none of the rest may reach the shell that reads the terminal next. Each line would leave a
+// file behind if the shell ran it.
+TEST_F(DemoInTmuxThenShell, APasteEndsTheDemoAndNoneOfItRunsInTheShell) {
+  ASSERT_TRUE(pane_shows_main(View{}));
+  const std::string leaked = folder_ + "/leaked";
+  std::string text;
+  for (int line = 0; line < 1500; ++line) text += "touch " + leaked + std::to_string(line) + "\n";
+  const std::string paste_file = folder_ + "/paste";
+  std::ofstream(paste_file) << text;
+  ASSERT_EQ(tmux({"load-buffer", "-b", "paste", paste_file}).status, 0);
+  ASSERT_EQ(tmux({"paste-buffer", "-b", "paste", "-t", std::string(kSession)}).status, 0);
+  ASSERT_TRUE(pane_shows([&](const Pane&) {
+    std::string status;
+    std::ifstream(status_file()) >> status;
+    return status == "0" ? std::string() : "exit status so far: '" + status + "'";
+  }));
+  // The shell has started and had time to run whatever reached it; a line typed now does run.
+  const std::string typed = folder_ + "/typed";
+  send("touch " + typed);
+  send("Enter");
+  const auto deadline = Clock::now() + kPatience;
+  while (!std::filesystem::exists(typed) && Clock::now() < deadline) ::usleep(20'000);
+  ASSERT_TRUE(std::filesystem::exists(typed)) << "the shell after the demo runs nothing";
+  int ran = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+    if (entry.path().filename().string().rfind("leaked", 0) == 0) ++ran;
+  }
+  EXPECT_EQ(ran, 0) << "pasted lines the shell ran";
 }
 
 }  // namespace

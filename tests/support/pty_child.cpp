@@ -111,6 +111,7 @@ struct ChildEnds {
   int errors = -1;   // its descriptor 2
   int reports = -1;  // its descriptor 3
   int shell = -1;    // the job-control shell's wait statuses, after the job's pid
+  int resume = -1;   // a byte for each stopped job the shell is to bring back (fg)
 };
 
 // Tells the parent why the child could not become the program, and ends the child.
@@ -123,8 +124,8 @@ struct ChildEnds {
 // The job-control shell, in the child: starts the program as a job in a process group of its
 // own, gives it the terminal's foreground, and passes on its pid and then each of its wait
 // statuses through `shell` until it has ended.
-[[noreturn]] void run_shell(int tty, int launch, int shell, const char* path, char* const* argv,
-                            char* const* envp) {
+[[noreturn]] void run_shell(int tty, int launch, int shell, int resume, const char* path,
+                            char* const* argv, char* const* envp) {
   // Handing the terminal to the job is a write to the terminal's settings from outside its
   // foreground, which would stop the shell.
   ::signal(SIGTTOU, SIG_IGN);
@@ -151,6 +152,16 @@ struct ChildEnds {
     if (got < 0) break;
     n = ::write(shell, &status, sizeof status);
     if (final_status(status)) break;
+    if (resume >= 0 && WIFSTOPPED(status)) {
+      // As an interactive shell does: the terminal is the shell's while the job is stopped (a
+      // resize is told to the shell, not to the job), and fg gives it back and continues the job.
+      ::tcsetpgrp(tty, ::getpgrp());
+      char byte = 0;
+      while (::read(resume, &byte, 1) < 0 && errno == EINTR) {
+      }
+      ::tcsetpgrp(tty, job);
+      ::kill(-job, SIGCONT);
+    }
   }
   ::_exit(0);
 }
@@ -180,6 +191,7 @@ struct ChildEnds {
   const int errors = spare(ends.errors);
   const int reports = spare(ends.reports);
   const int shell = spare(ends.shell);
+  const int resume = spare(ends.resume);
   int null = -1;
   if (options.stdin_not_tty || options.stdout_not_tty) {
     const int opened = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -212,7 +224,13 @@ struct ChildEnds {
     fail_child(launch);
   }
   if (options.uid && ::setuid(*options.uid) != 0) fail_child(launch);
-  if (options.job_control) run_shell(tty, launch, shell, options.program.c_str(), argv, envp);
+  if (options.stack_limit) {
+    const rlimit stack{*options.stack_limit, *options.stack_limit};
+    if (::setrlimit(RLIMIT_STACK, &stack) != 0) fail_child(launch);
+  }
+  if (options.job_control) {
+    run_shell(tty, launch, shell, resume, options.program.c_str(), argv, envp);
+  }
   ::execve(options.program.c_str(), argv, envp);
   fail_child(launch);
 }
@@ -260,7 +278,7 @@ PtyChild::PtyChild(const PtyOptions& options)
   ChildEnds ends;
   int launch = -1;
   const auto close_child_ends = [&ends] {
-    for (int* fd : {&ends.launch, &ends.errors, &ends.reports, &ends.shell}) {
+    for (int* fd : {&ends.launch, &ends.errors, &ends.reports, &ends.shell, &ends.resume}) {
       if (*fd >= 0) ::close(*fd);
       *fd = -1;
     }
@@ -274,7 +292,9 @@ PtyChild::PtyChild(const PtyOptions& options)
   if (!make_pipe(launch, ends.launch) ||
       (options.capture_errors && !make_pipe(errors_fd_, ends.errors)) ||
       (options.capture_reports && !make_pipe(reports_fd_, ends.reports)) ||
-      (options.job_control && !make_pipe(shell_fd_, ends.shell))) {
+      (options.job_control && !make_pipe(shell_fd_, ends.shell)) ||
+      (options.job_control && options.shell_takes_terminal &&
+       !make_pipe(ends.resume, resume_fd_))) {
     give_up(std::string("pipe2: ") + std::strerror(errno));
   }
   const pid_t child = ::fork();
@@ -315,7 +335,7 @@ PtyChild::~PtyChild() {
 }
 
 void PtyChild::close_descriptors() {
-  for (int* fd : {&master_, &slave_, &errors_fd_, &reports_fd_, &shell_fd_}) {
+  for (int* fd : {&master_, &slave_, &errors_fd_, &reports_fd_, &shell_fd_, &resume_fd_}) {
     if (*fd >= 0) ::close(*fd);
     *fd = -1;
   }
@@ -382,6 +402,13 @@ void PtyChild::send_answers(std::string_view answers) {
   }
 }
 
+void PtyChild::resume_job() {
+  const char byte = 1;
+  if (resume_fd_ >= 0) {
+    [[maybe_unused]] const ssize_t n = ::write(resume_fd_, &byte, 1);
+  }
+}
+
 void PtyChild::answer_start_queries() {
   if (answered_ || !answers_due_ || Clock::now() < *answers_due_) return;
   answered_ = true;
@@ -391,6 +418,7 @@ void PtyChild::answer_start_queries() {
   if (a.synchronized_update >= 0) {
     reply += "\x1b[?2026;" + std::to_string(a.synchronized_update) + "$y";
   }
+  if (a.bracketed_paste >= 0) reply += "\x1b[?2004;" + std::to_string(a.bracketed_paste) + "$y";
   if (a.position_column > 0) reply += "\x1b[1;" + std::to_string(a.position_column) + "R";
   if (a.device_attributes) reply += "\x1b[?62;22c";
   send_answers(reply);

@@ -6,6 +6,7 @@
 // whatever still runs, so a test that fails halfway leaves nothing behind.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -32,6 +33,7 @@ struct Answers {
   int position_column = 0;        // CSI 1 ; column R; 0 sends no position report
   bool device_attributes = true;  // CSI ? 62 ; 22 c
   std::chrono::milliseconds delay{0};
+  int bracketed_paste = -1;  // the DECRPM value for mode 2004; -1 sends none
 };
 
 struct PtyOptions {
@@ -54,6 +56,11 @@ struct PtyOptions {
   // terminal's foreground, under a small shell that waits for it. Only then can it stop
   // (SIGTSTP), and the shell passes on each stop and continue (next_job_status).
   bool job_control = false;
+  // With job control, the shell takes the terminal's foreground while the job is stopped, as an
+  // interactive shell does; resume_job then brings it back (fg).
+  bool shell_takes_terminal = false;
+  // The program's stack limit (ulimit -s), in bytes.
+  std::optional<rlim_t> stack_limit;
   bool ignore_hangup = false;   // SIGHUP ignored, as under nohup
   bool stdin_not_tty = false;   // /dev/null instead of the terminal
   bool stdout_not_tty = false;  // likewise
@@ -123,6 +130,8 @@ class PtyChild {
   // With job control: the next wait status that tells the program stopped or continued, as its
   // shell saw it; nullopt when none comes within `timeout` or the program has ended.
   std::optional<int> next_job_status(std::chrono::milliseconds timeout);
+  // With shell_takes_terminal: gives the stopped job the terminal back and continues it (fg).
+  void resume_job();
 
   [[nodiscard]] VtermScreen& screen() { return screen_; }
   [[nodiscard]] const VtermScreen& screen() const { return screen_; }
@@ -177,6 +186,7 @@ class PtyChild {
   int errors_fd_ = -1;   // the program's descriptor 2, when collected
   int reports_fd_ = -1;  // its descriptor 3, when collected
   int shell_fd_ = -1;    // the wait statuses the job-control shell passes on
+  int resume_fd_ = -1;   // where the test tells that shell to bring a stopped job back
   pid_t pid_ = -1;
   pid_t shell_ = -1;  // the job-control shell, when there is one
   bool reaped_ = false;

@@ -125,6 +125,12 @@ void VtermScreen::connect() {
   vterm_output_set_callback(vterm_, &VtermCallbacks::output, this);
 }
 
+void VtermScreen::set_utf8(bool utf8) {
+  vterm_set_utf8(vterm_, utf8 ? 1 : 0);
+  // libvterm picks its character decoding when it is reset.
+  vterm_screen_reset(screen_, 1);
+}
+
 void VtermScreen::feed(std::string_view bytes) {
   if (!bytes.empty()) vterm_input_write(vterm_, bytes.data(), bytes.size());
   vterm_screen_flush_damage(screen_);

@@ -63,6 +63,10 @@ class VtermScreen {
   VtermScreen& operator=(const VtermScreen&) = delete;
 
   void feed(std::string_view bytes);
+  // Off: an 8-bit terminal, reading each byte as one character (libvterm has no Latin-1 set: it
+  // shows a byte above 0x9F by its low seven bits) and 0x80-0x9F as C1 controls. Resets the
+  // terminal: call it before feeding.
+  void set_utf8(bool utf8);
   void resize(int rows, int columns);
   // Keeps a separate alternate screen (DECSET 1049), as a terminal emulator does: a program that
   // leaves it gives back the screen that was there before. Off, both are one screen.

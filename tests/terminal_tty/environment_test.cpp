@@ -80,6 +80,9 @@ TEST(TerminalReplies, AnswersAreTakenOutAndNoted) {
       {"2026 set", {"\x1b[?2026;1$y"}, "", {false, true, false}},
       {"2026 permanently set", {"\x1b[?2026;3$y"}, "", {false, true, false}},
       {"another mode's report", {"\x1b[?1049;1$y"}, "", {false, false, false}},
+      {"bracketed paste on", {"\x1b[?2004;1$y"}, "", {false, false, false, false, 0, true}},
+      {"bracketed paste always on", {"\x1b[?2004;3$y"}, "", {false, false, false, false, 0, true}},
+      {"bracketed paste off", {"\x1b[?2004;2$y"}, "", {false, false, false, false, 0, false}},
       {"keys typed meanwhile stay",
        {"a\x1b[A\x1b[?62c\x1b[1;5Cb"},
        "a\x1b[A\x1b[1;5Cb",
@@ -103,6 +106,7 @@ TEST(TerminalReplies, AnswersAreTakenOutAndNoted) {
     EXPECT_EQ(replies.kitty_keyboard, c.replies.kitty_keyboard) << c.name;
     EXPECT_EQ(replies.synchronized_update, c.replies.synchronized_update) << c.name;
     EXPECT_EQ(replies.device_attributes, c.replies.device_attributes) << c.name;
+    EXPECT_EQ(replies.bracketed_paste, c.replies.bracketed_paste) << c.name;
   }
 }
 

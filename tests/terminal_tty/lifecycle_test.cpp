@@ -17,18 +17,7 @@
 namespace wendril::test {
 namespace {
 
-// The end of what gives the terminal back: autowrap on, the cursor shown, the user's screen back.
-constexpr std::string_view kLeaveTail = "\x1b[?7h\x1b[?25h\x1b[?1049l";
 constexpr std::string_view kEnterAlternate = "\x1b[?1049h";
-
-bool raw(const termios& t) {
-  return (t.c_lflag & (ECHO | ICANON | ISIG | IEXTEN)) == 0 && (t.c_iflag & (IXON | ICRNL)) == 0 &&
-         (t.c_oflag & OPOST) == 0;
-}
-
-bool ends_with(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
 
 struct RefusalCase {
   const char* name;
@@ -80,11 +69,11 @@ TEST(TerminalLifecycle, EveryWayOutRestoresTheTerminal) {
       {"SIGTERM", "return", SIGTERM, ExitStatus::killed_by(SIGTERM)},
       {"SIGHUP", "return", SIGHUP, ExitStatus::exited_with(1)},
       {"SIGQUIT", "return", SIGQUIT, ExitStatus::killed_by(SIGQUIT)},
-      {"SIGSEGV", "return", SIGSEGV, ExitStatus::killed_by(SIGSEGV)},
-      {"SIGBUS", "return", SIGBUS, ExitStatus::killed_by(SIGBUS)},
-      {"SIGFPE", "return", SIGFPE, ExitStatus::killed_by(SIGFPE)},
-      {"SIGILL", "return", SIGILL, ExitStatus::killed_by(SIGILL)},
-      {"SIGABRT", "return", SIGABRT, ExitStatus::killed_by(SIGABRT)},
+      {"SIGSEGV", "return", SIGSEGV, ended_by(SIGSEGV)},
+      {"SIGBUS", "return", SIGBUS, ended_by(SIGBUS)},
+      {"SIGFPE", "return", SIGFPE, ended_by(SIGFPE)},
+      {"SIGILL", "return", SIGILL, ended_by(SIGILL)},
+      {"SIGABRT", "return", SIGABRT, ended_by(SIGABRT)},
   };
   for (const WayOut& w : ways) {
     SCOPED_TRACE(w.name);

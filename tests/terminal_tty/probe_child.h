@@ -3,8 +3,12 @@
 // messages (descriptor 2) and its reports (descriptor 3) collected apart from the terminal.
 #pragma once
 
+#include <signal.h>
+#include <termios.h>
+
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,5 +41,38 @@ inline PtyOptions probe_options(std::vector<std::string> args) {
 
 // Waits for the probe's "ready": the terminal shows its picture.
 inline bool ready(PtyChild& child) { return child.next_report(kPatience) == "ready"; }
+
+// The end of what gives the terminal back: autowrap on, the cursor shown, the user's screen back.
+inline constexpr std::string_view kLeaveTail = "\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+inline bool ends_with(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+inline bool raw(const termios& t) {
+  return (t.c_lflag & (ECHO | ICANON | ISIG | IEXTEN)) == 0 && (t.c_iflag & (IXON | ICRNL)) == 0 &&
+         (t.c_oflag & OPOST) == 0;
+}
+
+// Under AddressSanitizer its own handlers take the faults it watches (after the terminal has been
+// given back): it reports them and exits with status 1.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
+// How the probe ends when `signal` comes.
+inline ExitStatus ended_by(int signal) {
+  const bool sanitizer_takes = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE;
+  if (kAddressSanitizer && sanitizer_takes) return ExitStatus::exited_with(1);
+  return ExitStatus::killed_by(signal);
+}
 
 }  // namespace wendril::test

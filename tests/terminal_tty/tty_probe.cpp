@@ -12,6 +12,16 @@
 //                          reports the next word
 //   tty_probe poll         peeks at the keyboard (int 16h 01h), the display unchanged, until a
 //                          key waits, then reports its BIOS word
+//   tty_probe overflow     waits for one key, then runs out of stack
+//   tty_probe sleep        reads nothing, until a signal ends it
+//   tty_probe giveback     reports the first BIOS word, gives the terminal back (as endwin does),
+//                          says "given", then once SIGUSR2 comes, reports the next word
+//
+// Options after those: --hidden (the cursor stays hidden), --thread (all of it runs on a thread
+// with a 64 KiB stack), --ignore=N and --handle=N (signal N ignored, or handled by reporting
+// "caught N", before the terminal host starts).
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -96,6 +106,26 @@ void dos_flush() {
   wendril::pc::int21(r);
 }
 
+// Deep enough to exhaust any stack (the depth is never reached); the frames cannot be folded
+// into a loop.
+volatile int stack_depth_limit = 1 << 30;
+int exhaust_stack(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (depth == stack_depth_limit) return frame[0];
+  return exhaust_stack(depth + 1) + frame[0];
+}
+
+void hide_cursor() {
+  Regs r;
+  r.ah = 0x01;
+  r.ch = 0x20;  // the BIOS shape that shows no cursor
+  r.cl = 0x00;
+  wendril::pc::int10(r);
+}
+
+void on_handled(int signal) { report("caught " + std::to_string(signal)); }
+
 int end_by(const std::string& way) {
   if (way == "exit") std::exit(3);
   if (way == "throw") throw std::runtime_error("the probe throws");
@@ -103,12 +133,18 @@ int end_by(const std::string& way) {
   return 0;
 }
 
-}  // namespace
+struct Run {
+  std::string mode;
+  std::string argument;
+  bool hidden = false;
+  int status = 0;
+};
 
-int main(int argc, char** argv) {
-  const std::string mode = argc > 1 ? argv[1] : "";
-  const std::string argument = argc > 2 ? argv[2] : "";
+int run(Run& how) {
+  const std::string& mode = how.mode;
+  const std::string& argument = how.argument;
   const std::uint16_t seg = segment();
+  if (how.hidden) hide_cursor();
   show_probe_picture(seg);
   // The peek shows the picture: the terminal shows it when "ready" is said.
   (void)key_waiting();
@@ -116,6 +152,26 @@ int main(int argc, char** argv) {
   if (mode == "wait") {
     (void)bios_read();
     return end_by(argument);
+  }
+  if (mode == "giveback") {
+    report(hex(bios_read(), 4));
+    wendril::pc::give_back_console();
+    report("given");
+    // Until the test has looked at the terminal (it sends SIGUSR2, blocked since the start).
+    sigset_t go;
+    sigemptyset(&go);
+    sigaddset(&go, SIGUSR2);
+    int signal = 0;
+    sigwait(&go, &signal);
+    report(hex(bios_read(), 4));
+    return 0;
+  }
+  if (mode == "sleep") {
+    for (;;) ::pause();
+  }
+  if (mode == "overflow") {
+    (void)bios_read();
+    return exhaust_stack(0);
   }
   if (mode == "keys") {
     for (int i = 0; i < std::atoi(argument.c_str()); ++i) report(hex(bios_read(), 4));
@@ -148,4 +204,48 @@ int main(int argc, char** argv) {
     return 0;
   }
   return 2;
+}
+
+void* run_on_thread(void* how) {
+  Run& r = *static_cast<Run*>(how);
+  r.status = run(r);
+  return nullptr;
+}
+
+bool option_value(const std::string& arg, const std::string& name, int& value) {
+  if (arg.rfind(name, 0) != 0) return false;
+  value = std::atoi(arg.c_str() + name.size());
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Run how;
+  how.mode = argc > 1 ? argv[1] : "";
+  how.argument = argc > 2 ? argv[2] : "";
+  bool thread = false;
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = argv[i];
+    int signal = 0;
+    if (arg == "--hidden") how.hidden = true;
+    if (arg == "--thread") thread = true;
+    if (option_value(arg, "--ignore=", signal)) ::signal(signal, SIG_IGN);
+    if (option_value(arg, "--handle=", signal)) ::signal(signal, on_handled);
+  }
+  if (how.mode == "giveback") {
+    sigset_t go;
+    sigemptyset(&go);
+    sigaddset(&go, SIGUSR2);
+    ::sigprocmask(SIG_BLOCK, &go, nullptr);
+  }
+  if (!thread) return run(how);
+  constexpr std::size_t kSmallStack = 64 * 1024;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kSmallStack);
+  pthread_t worker;
+  if (pthread_create(&worker, &attributes, run_on_thread, &how) != 0) return 4;
+  pthread_join(worker, nullptr);
+  return how.status;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "wendril/terminal/charset.h"
+
 namespace wendril::terminal {
 
 enum class KeyStatus : std::uint8_t {
@@ -29,6 +31,29 @@ struct KeyDecoderOptions {
   std::uint8_t erase = 0x7F;
   // A cursor position request (CSI 6 n) is outstanding, so CSI r;c R is its report, not a key.
   bool position_report_expected = false;
+  // What a byte with bit 7 set means: part of a UTF-8 character, or one character of an 8-bit
+  // character set.
+  Codeset codeset = Codeset::kUtf8;
+};
+
+// What the decoder is in the middle of throwing away, from one call to the next: the rest of a
+// sequence that is no key but has not ended yet (a control sequence longer than a key may be, a
+// string, a sequence whose start was cut off by a flush). The caller keeps it with the bytes, and
+// starts afresh (a default state) once no byte has come for the Esc timeout: a terminal sends a
+// sequence's bytes together.
+enum class Skipping : std::uint8_t {
+  kNothing,
+  kAfterEscape,      // an ESC whose sequence is to follow
+  kControlSequence,  // parameters and intermediates, then the final byte
+  kSs3,              // digits, then the final byte
+  kMouse,            // `left` more bytes of an X10 mouse report
+  kString,           // OSC, DCS, APC or PM: anything up to BEL or ST (ESC \)
+  kStringEscape,     // an ESC in such a string: a '\' after it ends the string
+};
+struct KeyDecoderState {
+  Skipping skipping = Skipping::kNothing;
+  std::uint8_t left = 0;
+  friend bool operator==(const KeyDecoderState&, const KeyDecoderState&) = default;
 };
 
 // Decodes the key at the front of `input`. Words are those a 101-key PC's BIOS stores in its
@@ -36,7 +61,17 @@ struct KeyDecoderOptions {
 // 0xF0, keypad Enter and / with scan 0xE0); the BIOS keyboard service turns them into what the
 // program may see. `timed_out` says that no further byte came within the Esc timeout, so an
 // unfinished sequence stands as it is (a lone ESC is the Esc key). Empty input needs more.
+// `state` carries what is being thrown away from one call to the next; the form without it starts
+// from nothing, for input that is complete in itself.
+[[nodiscard]] KeyResult decode_key(std::span<const std::uint8_t> input, bool timed_out,
+                                   const KeyDecoderOptions& options, KeyDecoderState& state);
 [[nodiscard]] KeyResult decode_key(std::span<const std::uint8_t> input, bool timed_out,
                                    const KeyDecoderOptions& options = {});
+
+// Throws away the keys in `input` (typed ahead, flushed); afterwards `state` says what is left
+// unfinished at its end, so that the rest of a sequence the flush cut in two is thrown away too
+// when it comes.
+void discard_keys(std::span<const std::uint8_t> input, const KeyDecoderOptions& options,
+                  KeyDecoderState& state);
 
 }  // namespace wendril::terminal

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "wendril/terminal/charset.h"
 #include "wendril/terminal/picture.h"
 
 namespace wendril::terminal {
@@ -27,7 +28,9 @@ struct TerminalFeatures {
 // the alternate screen with autowrap off; the picture sits at its top-left corner.
 class Presenter {
  public:
-  explicit Presenter(TerminalFeatures features);
+  // `glyphs`: the bytes that draw each PC character on this terminal (its character set's).
+  explicit Presenter(TerminalFeatures features,
+                     const GlyphBytes& glyphs = glyph_bytes(Codeset::kUtf8));
   ~Presenter();
   Presenter(Presenter&&) noexcept;
   Presenter& operator=(Presenter&&) noexcept;
@@ -62,6 +65,9 @@ class Presenter {
   int cursor_visible_ = -1;  // -1 unknown, 0 hidden, 1 shown
   int cursor_style_ = -1;    // DECSCUSR value last sent; -1 unknown
   std::unique_ptr<struct PresenterMemory> memory_;  // what it keeps to decide faster
+  // One frame's working memory (some 200 KB), allocated once: off the stack, so that a program
+  // may present from a thread with a small stack or under a small stack limit.
+  std::unique_ptr<struct PresenterWorkspace> workspace_;
 };
 
 }  // namespace wendril::terminal

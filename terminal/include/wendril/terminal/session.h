@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "wendril/terminal/charset.h"
 #include "wendril/terminal/key_decoder.h"
 #include "wendril/terminal/picture.h"
 #include "wendril/terminal/presenter.h"
@@ -27,6 +28,8 @@ struct TerminalEnvironment {
   std::string term;       // TERM
   std::string no_color;   // NO_COLOR: any non-empty value asks for no colour
   std::string colorterm;  // COLORTERM: "truecolor" or "24bit" promise 24-bit colour
+  // The terminal's character set: the locale's, or UTF-8 where WENDRIL_UTF8=1 says so.
+  Codeset codeset = Codeset::kUtf8;
 
   [[nodiscard]] static TerminalEnvironment from_process();
 };
@@ -48,6 +51,7 @@ struct TerminalReplies {
   // the terminal repeats characters.
   bool position_reported = false;
   int reported_column = 0;
+  bool bracketed_paste = false;  // CSI ? 2004 ; 1 or 3 $ y: bracketed paste was on
 };
 
 // Takes every complete reply (CSI ? ... final, and while no position has been reported CSI r ; c R)
@@ -70,6 +74,9 @@ struct TerminalSize {
 
 struct SessionOptions {
   ColourDepth colour = ColourDepth::kAnsi16;
+  // What the terminal's bytes mean, both ways. Outside UTF-8 REP is not used: the character it
+  // repeats may be one of another character set.
+  Codeset codeset = Codeset::kUtf8;
   bool cursor_shape = false;
   // A lone ESC is the Esc key once no further byte has come for this long.
   std::chrono::milliseconds escape_timeout{50};
@@ -116,6 +123,15 @@ class Session {
   // terminal has buffered.
   void discard_input();
 
+  // Gives the terminal back as it was found, for a while (the program is done with the screen for
+  // now); take_back takes it again, with the modes it has then, and the next picture is drawn
+  // whole. Reading keys takes it back too. Both do nothing when there is nothing to do.
+  void give_back();
+  void take_back() {
+    if (given_back_) take_back_now();
+  }
+  [[nodiscard]] bool given_back() const { return given_back_; }
+
   // Gives the terminal back as it was found. Idempotent; the destructor calls it.
   void close();
 
@@ -126,6 +142,9 @@ class Session {
 
  private:
   Session(TerminalFeatures features, const SessionOptions& options, std::uint8_t erase);
+  void take_back_now();
+  // The leave string for what has been changed so far, handed to the signal-safe hold.
+  void update_leave_string();
   enum class Wait : std::uint8_t { kInput, kWoken, kTimeout, kHangup };
   // Acts on what the signal handlers posted (resize, continue): the terminal's picture is unknown,
   // so the next one is drawn whole; with `repaint`, at once.
@@ -134,13 +153,19 @@ class Session {
   void decode_into(std::span<std::uint16_t> out, ReadResult& result);
   [[nodiscard]] Wait wait_for_input(int timeout_ms);
   [[nodiscard]] int escape_wait_ms() const;
+  // Bytes have just been read from the terminal.
+  void note_input();
 
   Presenter presenter_;
   KeyDecoderOptions decoder_options_;
   std::chrono::milliseconds escape_timeout_;
   TerminalReplies replies_;
+  bool cursor_shape_sent_ = false;  // a DECSCUSR went out: leaving puts the default shape back
   TerminalSize size_;
-  std::string pending_;  // input bytes not yet decoded
+  std::string pending_;            // input bytes not yet decoded
+  KeyDecoderState decoder_state_;  // what of a sequence that is no key is still to be dropped
+  // Whether the terminal had sent nothing more when the bytes read last were used up.
+  bool nothing_was_waiting_ = true;
   std::chrono::steady_clock::time_point last_input_{};
   std::string batch_;
   // The last picture shown, for a repaint: the presenter keeps it where it presented it.
@@ -150,6 +175,7 @@ class Session {
   bool notice_shown_ = false;  // the notice for size_ is on the terminal
   bool output_gone_ = false;
   bool open_ = false;
+  bool given_back_ = false;
 };
 
 }  // namespace wendril::terminal

@@ -1,0 +1,175 @@
+// What the terminal is given back with: nothing typed left for the next reader, the modes the
+// session changed put back as the terminal said they were, and after a stop, the size it has now.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "picture_check.h"
+#include "probe_child.h"
+#include "probe_picture.h"
+#include "pty_child.h"
+
+namespace wendril::test {
+namespace {
+
+// A paste of many lines: what a shell would run, line by line, if it were left unread.
+std::string paste(std::size_t bytes) {
+  std::string text;
+  for (int line = 0; text.size() < bytes; ++line)
+    text += "echo pasted line " + std::to_string(line) + "\r";
+  return text;
+}
+
+// The program ends at the first key of a paste, or by a signal while the paste waits unread: what
+// it has not read is thrown away, not left for the shell.
+TEST(TerminalGiveBack, WhatWasTypedAndNotReadIsThrownAway) {
+  struct Way {
+    const char* name;
+    std::vector<std::string> args;
+    int signal;  // sent once the paste is in
+  };
+  const Way ways[] = {
+      {"return", {"wait", "return"}, 0}, {"std::exit", {"wait", "exit"}, 0},
+      {"abort", {"wait", "abort"}, 0},   {"SIGTERM", {"sleep"}, SIGTERM},
+      {"SIGHUP", {"sleep"}, SIGHUP},     {"SIGUSR1", {"sleep"}, SIGUSR1},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.name);
+    PtyChild child(probe_options(w.args));
+    ASSERT_TRUE(ready(child));
+    ASSERT_TRUE(child.write(paste(12000)));
+    if (w.signal != 0) child.signal(w.signal);
+    ASSERT_FALSE(child.wait_exit(kPatience).timed_out);
+    EXPECT_EQ(child.unread_input(), 0);
+    EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
+  }
+}
+
+// The program is done with the screen for now (endwin): the terminal is given back as it was
+// found, with nothing typed left over; the next key read takes it again and repaints in full.
+TEST(TerminalGiveBack, ForAWhileThenTakenAgain) {
+  PtyChild child(probe_options({"giveback"}));
+  ASSERT_TRUE(ready(child));
+  ASSERT_TRUE(child.write("k"));
+  EXPECT_EQ(child.next_report(kPatience), "256B");
+  ASSERT_EQ(child.next_report(kPatience), "given");
+  child.pump_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
+  EXPECT_TRUE(ends_with(child.output(), kLeaveTail));
+  EXPECT_EQ(child.unread_input(), 0);
+
+  ASSERT_TRUE(child.write("m"));
+  child.signal(SIGUSR2);
+  EXPECT_EQ(child.next_report(kPatience), "326D");
+  EXPECT_TRUE(raw(child.modes()) || !child.running());
+  terminal::TerminalFeatures features;
+  features.cursor_shape = true;
+  const terminal::Picture picture = probe_picture();
+  EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
+  // Taken again, the terminal showed the picture whole before the program ended.
+  VtermScreen again;
+  const std::string& out = child.output();
+  const std::size_t taken = out.find("\x1b[?1049h", out.find(kLeaveTail));
+  const std::size_t left = out.rfind("\x1b(B\x1b[0m");
+  ASSERT_NE(taken, std::string::npos);
+  ASSERT_GT(left, taken);
+  again.feed(out.substr(taken, left - taken));
+  EXPECT_EQ(compare_screen(again, picture, features), "");
+  EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
+}
+
+// What the session changes, it puts back as it was: bracketed paste on where the terminal said it
+// was on (and off where it said so, or said nothing); the cursor's shape only once one was set.
+TEST(TerminalGiveBack, ModesArePutBackAsTheTerminalHadThem) {
+  constexpr std::string_view kPasteOn = "\x1b[?2004h";
+  constexpr std::string_view kDefaultShape = "\x1b[0 q";
+  struct Case {
+    const char* name;
+    int bracketed_paste;  // DECRPM answer; -1 none
+    bool cursor_shown;
+    bool paste_back_on;
+  };
+  const Case cases[] = {
+      {"paste was on", 1, true, true},
+      {"paste always on", 3, false, true},
+      {"paste was off", 2, true, false},
+      {"no answer", -1, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyOptions options =
+        probe_options(c.cursor_shown ? std::vector<std::string>{"wait", "return"}
+                                     : std::vector<std::string>{"wait", "return", "--hidden"});
+    options.answers->bracketed_paste = c.bracketed_paste;
+    PtyChild child(options);
+    ASSERT_TRUE(ready(child));
+    ASSERT_TRUE(child.write("k"));
+    ASSERT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
+    const std::string& out = child.output();
+    // What leaving wrote: everything after the last picture, which ends with the leave string.
+    const std::size_t leave = out.rfind("\x1b[0m");
+    ASSERT_NE(leave, std::string::npos);
+    const std::string_view leaving = std::string_view(out).substr(leave);
+    EXPECT_EQ(leaving.find(kPasteOn) != std::string_view::npos, c.paste_back_on) << leaving;
+    EXPECT_EQ(leaving.find(kDefaultShape) != std::string_view::npos, c.cursor_shown) << leaving;
+    EXPECT_EQ(out.find(kDefaultShape) != std::string::npos, c.cursor_shown);
+    EXPECT_TRUE(ends_with(out, kLeaveTail));
+  }
+}
+
+// The terminal is resized while the program is stopped: the shell has the terminal then and is
+// the one told. Brought back, the program shows what fits the size the terminal has now.
+TEST(TerminalGiveBack, AResizeWhileStoppedIsSeenOnContinue) {
+  const terminal::Picture picture = probe_picture();
+  terminal::TerminalFeatures features;
+  features.cursor_shape = true;
+  struct Case {
+    const char* name;
+    int rows_before, columns_before, rows_after, columns_after;
+  };
+  const Case cases[] = {
+      {"shrunk below 80 x 25", 25, 80, 20, 60},
+      {"grown to 80 x 25", 20, 60, 25, 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyOptions options = probe_options({"wait", "return"});
+    options.job_control = true;
+    options.shell_takes_terminal = true;
+    options.rows = c.rows_before;
+    options.columns = c.columns_before;
+    PtyChild child(options);
+    ASSERT_TRUE(ready(child));
+    child.pump_for(std::chrono::milliseconds(20));
+    child.signal(SIGTSTP);
+    const std::optional<int> stopped = child.next_job_status(kPatience);
+    ASSERT_TRUE(stopped && WIFSTOPPED(*stopped));
+    child.resize(c.rows_after, c.columns_after);
+    child.pump_for(std::chrono::milliseconds(20));
+    child.resume_job();
+    const std::optional<int> continued = child.next_job_status(kPatience);
+    ASSERT_TRUE(continued && WIFCONTINUED(*continued));
+    const std::string notice = "This one is " + std::to_string(c.columns_after) + " x " +
+                               std::to_string(c.rows_after) + ".";
+    const bool fits = c.rows_after >= terminal::kRows && c.columns_after >= terminal::kColumns;
+    const auto shows = [&] {
+      if (fits) return compare_screen(child.screen(), picture, features).empty();
+      for (int row = 0; row < child.screen().rows(); ++row) {
+        if (child.screen().row_text(row).find(notice) != std::string::npos) return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(child.pump_until(shows, kPatience) &&
+                child.settle(std::chrono::milliseconds(30), kPatience) && shows());
+    ASSERT_TRUE(child.write("k"));
+    EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
+  }
+}
+
+}  // namespace
+}  // namespace wendril::test
