@@ -55,6 +55,25 @@ bool environment_value(const char* name, char* out, std::size_t size) {
   return false;
 }
 
+void command_argument(char* out, std::size_t size) {
+  if (size == 0) return;
+  constexpr std::uint16_t kTailLength = 0x80;  // PSP: the tail's length, then its characters
+  const std::uint16_t segment = program_segment();
+  const std::uint8_t length = far_load8(segment, kTailLength);
+  std::size_t n = 0;
+  for (std::uint16_t i = 0; i < length && i < 127; ++i) {
+    auto c = static_cast<char>(far_load8(segment, static_cast<std::uint16_t>(kTailLength + 1 + i)));
+    if (c == ' ' || c == '\t') {
+      if (n > 0) break;
+      continue;
+    }
+    if (c == '\r') break;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (n + 1 < size) out[n++] = c;
+  }
+  out[n] = '\0';
+}
+
 void dump_display_if_asked() {
   char name[80];
   if (!environment_value("WENDRIL_DUMP", name, sizeof name)) return;

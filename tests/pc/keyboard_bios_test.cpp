@@ -95,10 +95,10 @@ TEST_F(MachineTest, ReadWithOnlyDiscardedWordsLeftThrows) {
   EXPECT_THROW(call16({.ah = 0x00}), ScriptExhausted);
 }
 
-TEST_F(MachineTest, SeventeenthKeyWaitsInTheHostAndNoneIsLost) {
+TEST_F(MachineTest, SixteenthKeyWaitsInTheHostAndNoneIsLost) {
   for (std::uint16_t i = 0; i < 20; ++i) keyboard().type(static_cast<std::uint16_t>(0x1E00 + i));
   call16({.ah = 0x01});
-  EXPECT_EQ(keyboard().keys_left(), 4U);  // the buffer took 16
+  EXPECT_EQ(keyboard().keys_left(), 5U);  // the buffer took 15
   for (std::uint16_t i = 0; i < 20; ++i) {
     EXPECT_EQ(call16({.ah = 0x00}).ax(), 0x1E00 + i);
   }
@@ -115,7 +115,7 @@ TEST_F(MachineTest, EveryKeyboardCallAsksTheHostOnceAndCounts) {
   EXPECT_EQ(keyboard().queries(), 4U);
 }
 
-TEST(KeyBufferTest, HoldsSixteenWordsInOrder) {
+TEST(KeyBufferTest, HoldsFifteenWordsInOrder) {
   KeyBuffer buffer;
   EXPECT_TRUE(buffer.empty());
   EXPECT_EQ(buffer.pop(), 0);  // empty stays empty

@@ -26,6 +26,10 @@ struct MemoryLayout {
 // it is not set.
 bool environment_value(const char* name, char* out, std::size_t size);
 
+// The first word of the program's command line (the PSP's command tail), upper-cased, cut to fit;
+// empty when there is none.
+void command_argument(char* out, std::size_t size);
+
 // Writes the display to the file named by the environment variable WENDRIL_DUMP, if it is set:
 // what a test reads back of a program that it cannot otherwise see. Called at exit.
 void dump_display_if_asked();
