@@ -236,9 +236,25 @@ void DosBox::type(const std::vector<std::string>& keys, std::chrono::millisecond
   argv.insert(argv.end(), keys.begin(), keys.end());
   int status = 0;
   capture(argv, {"DISPLAY=" + display_}, &status);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error("xdotool could not type into the DOSBox window");
+  // The last key may end the program and DOSBox with it, and the window goes while xdotool
+  // finishes: that is no failure to type.
+  if ((!WIFEXITED(status) || WEXITSTATUS(status) != 0) && running()) {
+    throw std::runtime_error("xdotool could not type into the DOSBox window\n" + log());
   }
+}
+
+bool DosBox::running() {
+  if (dosbox_ <= 0) return false;
+  // Give DOSBox a moment to end after the window went.
+  for (int i = 0; i < 50; ++i) {
+    int status = 0;
+    if (::waitpid(dosbox_, &status, WNOHANG) == dosbox_) {
+      dosbox_ = -1;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 bool DosBox::wait_for_file(const std::string& name, std::chrono::milliseconds timeout) {
@@ -253,6 +269,7 @@ bool DosBox::wait_for_file(const std::string& name, std::chrono::milliseconds ti
 bool DosBox::wait_for_exit(std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   while (Clock::now() < deadline) {
+    if (dosbox_ <= 0) return true;
     int status = 0;
     if (::waitpid(dosbox_, &status, WNOHANG) == dosbox_) {
       dosbox_ = -1;

@@ -52,6 +52,8 @@ class DosBox {
 
  private:
   void start_display();
+  // Whether DOSBox still runs (it is reaped when it has ended).
+  bool running();
   void find_window();
 
   Options options_;
