@@ -6,24 +6,18 @@
 
 #include <chrono>
 #include <cstdio>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "dosbox.h"
+#include "typed_key.h"
 #include "wendril/headless_host.h"
 #include "wendril/pc.h"
-#include "wendril/terminal/key_decoder.h"
 
 namespace wendril::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct TypedKey {
-  const char* xdotool;   // the key as xdotool names it
-  const char* terminal;  // what xterm (application keypad, kitty for keypad navigation) sends
-};
 
 // Cursor and grey keys, the keypad, F1-F12 with Shift, Ctrl and Alt, Alt letters and digits,
 // Ctrl letters, Tab, Shift-Tab, Enter, Esc, Backspace: enhanced-only ones among them, which
@@ -99,18 +93,6 @@ constexpr TypedKey kKeys[] = {
 };
 
 constexpr std::uint16_t kEndWord = 0x1071;  // q: KEYS.COM stops there
-
-// The word the stand-in's terminal host makes of a key's bytes (the keyboard buffer's stored
-// form); 0 when it makes none.
-std::uint16_t stored_word(const TypedKey& key) {
-  std::string bytes = key.terminal;
-  if (bytes.empty()) bytes.push_back('\0');  // Ctrl-2 sends a zero byte
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const terminal::KeyResult r =
-      terminal::decode_key(std::span<const std::uint8_t>(data, bytes.size()), true);
-  if (r.status != terminal::KeyStatus::kKey || r.length != bytes.size()) return 0;
-  return r.word;
-}
 
 struct StandInReads {
   std::vector<std::uint16_t> words;
