@@ -175,7 +175,7 @@ TEST(DosBoxKeys, TypedKeysReadThroughTheBiosAndDosGiveWhatTheStandInGives) {
 
   const std::string out = dosbox.read("KEYS.OUT");
   ASSERT_GE(out.size(), 4U);
-  auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(out[i]); };
+  auto byte = [&](std::size_t i) { return std::size_t{static_cast<std::uint8_t>(out[i])}; };
   const std::size_t word_count = byte(0) | byte(1) << 8;
   ASSERT_GE(out.size(), 4 + 2 * word_count);
   std::vector<std::uint16_t> words;
