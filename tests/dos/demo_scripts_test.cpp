@@ -74,8 +74,16 @@ std::vector<Script> scripts() {
   };
 }
 
-// The demo on DOSBox, the script typed; the display it left.
-DisplayDump run_in_dosbox(const Script& script) {
+// What a run in DOSBox left: the display, and for each bounce the most time it can have run
+// (from just before its Enter was typed to just after its stopping key was).
+struct DosBoxRun {
+  DisplayDump dump;
+  std::vector<std::chrono::duration<double>> bounce_times;
+};
+
+// The demo on DOSBox, the script typed.
+DosBoxRun run_in_dosbox(const Script& script) {
+  DosBoxRun run;
   DosBox dosbox({.keyboard = true});
   dosbox.copy_in(dos_program_folder() / "WENDRIL.COM", "WENDRIL.COM");
   dosbox.copy_in(dos_program_folder() / "WENDRIL.HLP", "WENDRIL.HLP");
@@ -87,9 +95,11 @@ DisplayDump run_in_dosbox(const Script& script) {
   std::this_thread::sleep_for(200ms);
   for (const Step& step : script.steps) {
     if (step.stop) {
+      const auto start = std::chrono::steady_clock::now();
       dosbox.type({kEnter.xdotool});
       std::this_thread::sleep_for(step.run);
       dosbox.type({step.stop->xdotool});
+      run.bounce_times.emplace_back(std::chrono::steady_clock::now() - start);
       // The bounce throws away what is typed until its flush: wait for it.
       std::this_thread::sleep_for(300ms);
     } else {
@@ -100,11 +110,10 @@ DisplayDump run_in_dosbox(const Script& script) {
     }
   }
   if (!dosbox.wait_for_exit(20s)) throw std::runtime_error("the demo did not end\n" + dosbox.log());
-  DisplayDump dump;
-  if (!parse_dump(dosbox.read("DUMP.BIN"), dump)) {
+  if (!parse_dump(dosbox.read("DUMP.BIN"), run.dump)) {
     throw std::runtime_error("no display dump from the demo\n" + dosbox.log());
   }
-  return dump;
+  return run;
 }
 
 // The Linux demo on the stand-in PC with the same script, each bounce stopped after the given
@@ -160,12 +169,14 @@ std::string differences(const DisplayDump& dump, const terminal::Picture& pictur
   return out + cursor;
 }
 
-// The bounce step counts that might have been made: a run stopped at once makes a few at most;
-// one of `run` at 60 steps a second makes about run x 60, and this allows up to twice that.
-std::vector<int> most_steps(const Script& script) {
+// The demo paces its bounce at 60 steps a second of the PC's clock, and DOSBox's clock never runs
+// ahead of real time, so a bounce that lasted at most `t` made at most t x 60 steps (and one
+// more: the first comes at once).
+constexpr double kStepsPerSecond = 60.0;
+std::vector<int> most_steps(const DosBoxRun& run) {
   std::vector<int> most;
-  for (const Step& step : script.steps) {
-    if (step.stop) most.push_back(static_cast<int>(step.run.count() * 60 / 1000) * 2 + 8);
+  for (const auto& t : run.bounce_times) {
+    most.push_back(static_cast<int>(t.count() * kStepsPerSecond) + 1);
   }
   return most;
 }
@@ -186,33 +197,28 @@ class DosBoxDemo : public ::testing::TestWithParam<Script> {};
 
 TEST_P(DosBoxDemo, LeavesTheDisplayTheStandInLeaves) {
   const Script& script = GetParam();
-  const DisplayDump dump = run_in_dosbox(script);
-  EXPECT_EQ(dump.mode, 3);
+  const DosBoxRun run = run_in_dosbox(script);
+  EXPECT_EQ(run.dump.mode, 3);
 
-  const std::vector<int> most = most_steps(script);
+  // A count above the most means the bounce ran faster than its pace: no count finds it then.
+  const std::vector<int> most = most_steps(run);
   std::vector<int> steps;
   const bool found = any_steps(most, steps, [&](const std::vector<int>& candidate) {
-    return same_display(dump, run_on_the_stand_in(script, candidate));
+    return same_display(run.dump, run_on_the_stand_in(script, candidate));
   });
-  if (!found) {
-    std::vector<int> expected;
-    for (int m : most) expected.push_back((m - 8) / 2);
-    FAIL() << "no bounce count gives DOSBox's picture; against the stand-in with about 60 "
-              "steps a second:\n"
-           << differences(dump, run_on_the_stand_in(script, expected));
-  }
+  ASSERT_TRUE(found) << "no bounce count up to 60 a second gives DOSBox's picture; against the "
+                        "stand-in with the most:\n"
+                     << differences(run.dump, run_on_the_stand_in(script, most));
   std::size_t bounce = 0;
   for (const Step& step : script.steps) {
     if (!step.stop) continue;
-    const int made = steps[bounce++];
-    RecordProperty("bounce_" + std::to_string(bounce) + "_steps", made);
-    std::printf("bounce %zu of %lld ms: %d steps\n", bounce,
-                static_cast<long long>(step.run.count()), made);
-    // A run of half a second or more made steps, and no more than twice 60 a second.
-    if (step.run >= 500ms) {
-      EXPECT_GE(made, 1) << "bounce " << bounce;
-    }
-    EXPECT_LE(made, most[bounce - 1]) << "bounce " << bounce;
+    const int made = steps[bounce];
+    RecordProperty("bounce_" + std::to_string(bounce + 1) + "_steps", made);
+    // Nor much slower: a wait on the BIOS's 18.2 Hz tick alone would make under 20 a second.
+    const auto least =
+        static_cast<int>(std::chrono::duration<double>(step.run).count() * kStepsPerSecond * 0.4);
+    EXPECT_GE(made, least) << "bounce " << bounce + 1 << " of " << step.run.count() << " ms";
+    ++bounce;
   }
 }
 

@@ -83,10 +83,20 @@ std::string capture(const std::vector<std::string>& argv,
   return out;
 }
 
+// Ends a process started by spawn: asked to end first (an X server then takes its lock file and
+// socket away, which a killed one leaves behind for the next server to trip over), killed when it
+// has not ended within a second.
 void stop(pid_t& pid) {
   if (pid <= 0) return;
+  ::kill(-pid, SIGTERM);
+  for (int i = 0; i < 100; ++i) {
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+      pid = -1;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   ::kill(-pid, SIGKILL);
-  ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
   pid = -1;
 }
@@ -179,7 +189,7 @@ void DosBox::start_display() {
   display_ = ":" + number.substr(0, number.find('\n'));
 }
 
-void DosBox::find_window() {
+bool DosBox::find_window() {
   const auto deadline = Clock::now() + std::chrono::seconds(15);
   while (Clock::now() < deadline) {
     int status = 0;
@@ -193,7 +203,9 @@ void DosBox::find_window() {
     while (std::getline(lines, line)) {
       if (!line.empty()) window_ = line;
     }
-    if (!window_.empty()) return;
+    if (!window_.empty()) return true;
+    // DOSBox that could not open the display has ended.
+    if (!running()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   throw std::runtime_error("the DOSBox window did not appear on " + display_ + "\n" + log());
@@ -211,22 +223,31 @@ void DosBox::start(const std::vector<std::string>& commands) {
 
   // DOSBox keeps its user settings under HOME: a HOME of the run's own keeps runs apart.
   std::vector<std::string> environment = {"HOME=" + scratch_.string(), "SDL_AUDIODRIVER=dummy"};
-  if (options_.keyboard) {
-    start_display();
-    environment.push_back("DISPLAY=" + display_);
-  } else {
-    environment.push_back("SDL_VIDEODRIVER=dummy");
+  if (!options_.keyboard) environment.push_back("SDL_VIDEODRIVER=dummy");
+  // A display that a new X server has just reported can still refuse its first client when the
+  // machine is busy (or another server of the same number was left behind): try a fresh one.
+  constexpr int kAttempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    std::vector<std::string> run_environment = environment;
+    if (options_.keyboard) {
+      start_display();
+      run_environment.push_back("DISPLAY=" + display_);
+    }
+    dosbox_ = spawn({"dosbox", "-conf", (scratch_ / "dosbox.conf").string(), "-noconsole"},
+                    run_environment, scratch_ / "dosbox.log");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int status = 0;
+    if (::waitpid(dosbox_, &status, WNOHANG) == dosbox_ && WIFEXITED(status) &&
+        WEXITSTATUS(status) == 127) {
+      dosbox_ = -1;
+      throw std::runtime_error("DOSBox cannot be run (is the dosbox package installed?)");
+    }
+    if (!options_.keyboard || find_window()) return;
+    stop(xvfb_);
+    if (attempt == kAttempts) {
+      throw std::runtime_error("DOSBox could not open an X display\n" + log());
+    }
   }
-  dosbox_ = spawn({"dosbox", "-conf", (scratch_ / "dosbox.conf").string(), "-noconsole"},
-                  environment, scratch_ / "dosbox.log");
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  int status = 0;
-  if (::waitpid(dosbox_, &status, WNOHANG) == dosbox_ && WIFEXITED(status) &&
-      WEXITSTATUS(status) == 127) {
-    dosbox_ = -1;
-    throw std::runtime_error("DOSBox cannot be run (is the dosbox package installed?)");
-  }
-  if (options_.keyboard) find_window();
 }
 
 void DosBox::type(const std::vector<std::string>& keys, std::chrono::milliseconds gap) {

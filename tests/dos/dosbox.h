@@ -54,7 +54,8 @@ class DosBox {
   void start_display();
   // Whether DOSBox still runs (it is reaped when it has ended).
   bool running();
-  void find_window();
+  // Waits for DOSBox's window; false when DOSBox ended without one.
+  bool find_window();
 
   Options options_;
   std::filesystem::path scratch_;
