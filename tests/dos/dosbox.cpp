@@ -165,28 +165,49 @@ void DosBox::copy_in(const fs::path& from, const std::string& dos_name) {
 }
 
 void DosBox::start_display() {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
-  // Xvfb picks a free display itself and says which on descriptor 3.
-  xvfb_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {},
-                scratch_ / "xvfb.log", pipe_fds[1]);
-  ::close(pipe_fds[1]);
-  std::string number;
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
-    pollfd p{pipe_fds[0], POLLIN, 0};
-    if (::poll(&p, 1, 100) > 0) {
-      char buffer[32];
-      const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      number.append(buffer, static_cast<std::size_t>(n));
+  // Display numbers from a range of this run's own, away from the low ones that other programs
+  // take (an X server there, left without its lock file, would take this run's clients); Xvfb
+  // refuses a number already in use, and the next one is tried.
+  static std::atomic<int> tries{0};
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    const int number = 300 + (::getpid() * 17 + tries.fetch_add(1) * 7) % 3000;
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+    // -noreset: an X server resets when its last client leaves, and refuses clients while it
+    // does; SDL opens the display once to look and at once again to use it, so without it DOSBox
+    // finds the display gone now and then.
+    xvfb_ = spawn({"Xvfb", ":" + std::to_string(number), "-displayfd", "3", "-screen", "0",
+                   "800x600x24", "-nolisten", "tcp", "-noreset"},
+                  {}, scratch_ / "xvfb.log", pipe_fds[1]);
+    ::close(pipe_fds[1]);
+    std::string said;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline && said.find('\n') == std::string::npos) {
+      pollfd p{pipe_fds[0], POLLIN, 0};
+      if (::poll(&p, 1, 100) > 0) {
+        char buffer[32];
+        const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
+        if (n <= 0) break;  // the server ended: the number is taken
+        said.append(buffer, static_cast<std::size_t>(n));
+      }
     }
+    ::close(pipe_fds[0]);
+    if (said.find('\n') != std::string::npos) {
+      display_ = ":" + std::to_string(number);
+      // The server has said it is ready; wait until it answers a client too.
+      for (int i = 0; i < 100; ++i) {
+        int status = 0;
+        capture({"xdotool", "getdisplaygeometry"}, {"DISPLAY=" + display_}, &status);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+          throw std::runtime_error("xdotool cannot be run (is the xdotool package installed?)");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+    stop(xvfb_);
   }
-  ::close(pipe_fds[0]);
-  if (number.find('\n') == std::string::npos) {
-    throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
-  }
-  display_ = ":" + number.substr(0, number.find('\n'));
+  throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
 }
 
 bool DosBox::find_window() {
@@ -204,8 +225,11 @@ bool DosBox::find_window() {
       if (!line.empty()) window_ = line;
     }
     if (!window_.empty()) return true;
-    // DOSBox that could not open the display has ended.
-    if (!running()) return false;
+    // DOSBox that could not open the display ends, or stops with its error.
+    if (!running() || log().find("Exit to error") != std::string::npos) {
+      stop(dosbox_);
+      return false;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   throw std::runtime_error("the DOSBox window did not appear on " + display_ + "\n" + log());
@@ -223,9 +247,10 @@ void DosBox::start(const std::vector<std::string>& commands) {
 
   // DOSBox keeps its user settings under HOME: a HOME of the run's own keeps runs apart.
   std::vector<std::string> environment = {"HOME=" + scratch_.string(), "SDL_AUDIODRIVER=dummy"};
-  if (!options_.keyboard) environment.push_back("SDL_VIDEODRIVER=dummy");
-  // A display that a new X server has just reported can still refuse its first client when the
-  // machine is busy (or another server of the same number was left behind): try a fresh one.
+  // With a display, only X11: SDL would otherwise fall back to drawing in text on standard output
+  // when it cannot open the display.
+  environment.push_back(options_.keyboard ? "SDL_VIDEODRIVER=x11" : "SDL_VIDEODRIVER=dummy");
+  // Should DOSBox still fail to open its display, a fresh server is tried.
   constexpr int kAttempts = 3;
   for (int attempt = 1;; ++attempt) {
     std::vector<std::string> run_environment = environment;
@@ -245,7 +270,11 @@ void DosBox::start(const std::vector<std::string>& commands) {
     if (!options_.keyboard || find_window()) return;
     stop(xvfb_);
     if (attempt == kAttempts) {
-      throw std::runtime_error("DOSBox could not open an X display\n" + log());
+      std::ifstream xvfb_log(scratch_ / "xvfb.log");
+      std::ostringstream xvfb_text;
+      xvfb_text << xvfb_log.rdbuf();
+      throw std::runtime_error("DOSBox could not open an X display\n" + log() + "\nXvfb:\n" +
+                               xvfb_text.str());
     }
   }
 }
