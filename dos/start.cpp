@@ -23,7 +23,10 @@ extern Constructor __init_array_end[];
 int main();
 
 // FLAGS bits 12-15 are always set on an 8086 and always clear on a 286 in real mode; only a 386
-// or later lets a program change them both ways.
+// or later lets a program change them both ways. Then the stack is set up as the i386 calling
+// convention has it at a function's entry, 16-byte aligned below a return address: the compiler
+// relies on that for the alignment of locals (DOS starts a .COM with SP at 0xFFFE), and would
+// address a char array's bytes by OR-ing offsets into an address it believes aligned.
 asm(R"(
   .section .text.start, "ax", @progbits
   .code16
@@ -52,6 +55,8 @@ _start:
   push cx
   popf
   movzx esp, sp
+  and esp, 0xFFFFFFF0
+  sub esp, 4
   xor ebp, ebp
   cld
   jmp wendril_dos_start
