@@ -1,5 +1,6 @@
 // The BIOS keyboard service, int 16h, and its type-ahead buffer: what functions 00h and 01h hand
-// over of the words an enhanced keyboard stores, the 16-word limit, and when the host is asked.
+// over of the words an enhanced keyboard stores, the 15 keys its ring of 16 words holds, and when
+// the host is asked.
 #include <gtest/gtest.h>
 
 #include <cstdint>
