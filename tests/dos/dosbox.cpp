@@ -111,7 +111,8 @@ fs::path make_scratch() {
   return path;
 }
 
-// High cycles so that a run takes a second or two; no sound devices, no joystick.
+// High cycles so that a run takes a second or two; no sound devices, no joystick; the US
+// keyboard whatever the machine's locale, as the key tables expect.
 constexpr const char* kConfiguration = R"([sdl]
 fullscreen=false
 output=surface
@@ -141,7 +142,7 @@ mididevice=none
 [joystick]
 joysticktype=none
 [dos]
-keyboardlayout=auto
+keyboardlayout=none
 [autoexec]
 )";
 
