@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 30
 
-.PHONY: all run check deps test test-asan format-check bench fuzz fuzz-smoke package-test clean
+.PHONY: all run dos check deps test test-asan format-check bench fuzz fuzz-smoke package-test clean
 
 all: deps
 	cmake --preset default
@@ -11,6 +11,11 @@ all: deps
 
 run: all
 	cd demo && ../build/default/demo/wendril-demo
+
+# The DOS program (WENDRIL.COM beside WENDRIL.HLP) and the DOS test programs, in build/dos/.
+dos: deps
+	cmake -S dos -B build/dos --toolchain $(CURDIR)/cmake/dos-i386.cmake
+	cmake --build build/dos -j $(JOBS)
 
 deps:
 	@tools/check-deps

@@ -151,6 +151,7 @@ void power_on(std::uint8_t mode) {
   m.cursor_end = cursor->end;
   m.cursor_row = 0;
   m.cursor_column = 0;
+  m.other_pages = {};
   m.keys.clear();
   m.dos_held_scan = 0;
   m.counters = Counters{};

@@ -19,6 +19,14 @@ inline constexpr int kScreenRows = terminal::kRows;
 inline constexpr std::uint16_t kBlankCell = 0x0720;  // space, light grey on black
 // Page 0, the page shown: its cells from the start of display memory.
 inline constexpr std::size_t kPageBytes = std::size_t{2} * kScreenColumns * kScreenRows;
+// The BIOS's eight text pages, each starting 4 KiB after the one before.
+inline constexpr std::uint8_t kPages = 8;
+inline constexpr std::size_t kPageStride = 4096;
+
+struct CursorPlace {
+  std::uint8_t row = 0;
+  std::uint8_t column = 0;
+};
 
 struct Machine {
   // Both adapters' memories exist so that a mode change finds a board; only the fitted one answers.
@@ -27,6 +35,8 @@ struct Machine {
   std::uint8_t mode = terminal::kModeColour;
   std::uint8_t cursor_row = 0;
   std::uint8_t cursor_column = 0;
+  // The cursor places the BIOS keeps for pages 1 to 7; page 0's is cursor_row and cursor_column.
+  std::array<CursorPlace, kPages - 1> other_pages{};
   std::uint8_t cursor_start = 6;
   std::uint8_t cursor_end = 7;
   KeyBuffer keys;

@@ -20,25 +20,33 @@ void set_cursor_shape(Regs& r) {
   m.cursor_end = r.cl;
 }
 
-// 02h: set cursor position. Nothing is clamped: a place off the screen is kept, and the BIOS
-// writes made there are lost.
+// 02h: set cursor position. The BIOS keeps a place for each of the eight pages; page 0's is the
+// cursor shown. Nothing is clamped: a place off the screen is kept, and a BIOS write made there
+// lands wherever row x 80 + column falls in display memory.
 void set_cursor_position(Regs& r) {
   detail::Machine& m = machine();
   ++m.counters.cursor_calls;
-  if (r.bh != 0) return;
+  if (r.bh >= detail::kPages) return;
+  if (r.bh != 0) {
+    m.other_pages[r.bh - 1U] = {r.dh, r.dl};
+    return;
+  }
   if (m.cursor_row != r.dh || m.cursor_column != r.dl) detail::display_changed();
   m.cursor_row = r.dh;
   m.cursor_column = r.dl;
 }
 
-// 03h: read cursor shape and position.
+// 03h: read cursor shape and the page's position.
 void read_cursor(Regs& r) {
+  const detail::Machine& m = machine();
   ++machine().counters.cursor_calls;
-  if (r.bh != 0) return;
-  r.ch = machine().cursor_start;
-  r.cl = machine().cursor_end;
-  r.dh = machine().cursor_row;
-  r.dl = machine().cursor_column;
+  if (r.bh >= detail::kPages) return;
+  r.ch = m.cursor_start;
+  r.cl = m.cursor_end;
+  const detail::CursorPlace place =
+      r.bh == 0 ? detail::CursorPlace{m.cursor_row, m.cursor_column} : m.other_pages[r.bh - 1U];
+  r.dh = place.row;
+  r.dl = place.column;
 }
 
 // 06h: scroll the rectangle up by AL rows, blanking the rows that come free with attribute BH; AL
@@ -66,22 +74,31 @@ void scroll_up(Regs& r) {
   }
 }
 
-// 09h: write AL with attribute BL, CX times, from the cursor along its row; the cursor stays.
+// 09h: write AL with attribute BL, CX times, from the page's cursor on; the cursor stays. The
+// BIOS stores the cells one after another in display memory, from the cell at row x 80 + column
+// of the page, so a count longer than the rest of the row goes on at the start of the next rows
+// (and past the end of the page); what would fall past the end of display memory is lost.
 void write_character(Regs& r) {
-  if (r.bh != 0) return;
+  if (r.bh >= detail::kPages) return;
   detail::Machine& m = machine();
-  ++m.counters.bios_writes;
   const auto cell = static_cast<std::uint16_t>(r.bl << 8 | r.al);
   const int count = r.ch << 8 | r.cl;
-  const int row = m.cursor_row;
-  const int column = m.cursor_column;
-  detail::log_event({StoreEvent::Kind::kBiosWrite,
-                     static_cast<std::uint16_t>((row * kScreenColumns + column) * 2), cell,
-                     static_cast<std::uint16_t>(count)});
-  if (row >= kScreenRows) return;
-  const int end = std::min(kScreenColumns, column + count);
-  if (column < end) detail::display_changed();
-  for (int c = column; c < end; ++c) detail::set_screen_cell(row * kScreenColumns + c, cell);
+  const detail::CursorPlace place =
+      r.bh == 0 ? detail::CursorPlace{m.cursor_row, m.cursor_column} : m.other_pages[r.bh - 1U];
+  const std::size_t start =
+      r.bh * detail::kPageStride + (std::size_t{place.row} * kScreenColumns + place.column) * 2;
+  if (r.bh == 0) {
+    ++m.counters.bios_writes;
+    detail::log_event({StoreEvent::Kind::kBiosWrite, static_cast<std::uint16_t>(start), cell,
+                       static_cast<std::uint16_t>(count)});
+  }
+  const std::span<std::uint8_t> memory = detail::fitted_memory();
+  if (count > 0 && start < detail::kPageBytes) detail::display_changed();
+  for (std::size_t at = start; at + 1 < memory.size() && at < start + 2 * std::size_t(count);
+       at += 2) {
+    memory[at] = r.al;
+    memory[at + 1] = r.bl;
+  }
 }
 
 // 0Fh: read video mode.

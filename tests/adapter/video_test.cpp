@@ -128,8 +128,8 @@ struct BiosPlaceCase {
 };
 
 constexpr BiosPlaceCase kBiosPlaceCases[] = {
-    {"below_the_screen", 25, 0, true},  // the BIOS keeps the place and drops the write
-    {"right_of_the_screen", 0, 80, true},
+    // The BIOS keeps the place; its write lands past the screen in display memory.
+    {"below_the_screen", 25, 0, true},
     {"row_255", 255, 0, true},
     {"row_256_would_wrap_to_0", 256, 0, false},
     {"column_336_would_wrap_to_80", 0, 336, false},
@@ -147,6 +147,21 @@ TEST_P(BiosPlaceTest, CellsOffTheScreenAreLost) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, BiosPlaceTest, ::testing::ValuesIn(kBiosPlaceCases), CaseName());
+
+// The BIOS finds a cell at row x 80 + column, as a direct store does: a column past the last one
+// is the next row's start, by both methods.
+TEST_F(AdapterTest, AColumnPastTheRowIsTheNextRowByBothMethods) {
+  for (const std::int16_t method : {std::int16_t{0}, std::int16_t{1}}) {
+    pc::power_on(3);
+    vid_select(method);
+    vid_put_cell(0x1E41, 0, 80);
+    terminal::Picture expected = blank_picture(3);
+    expected.cells[80] = 0x1E41;
+    expected.cursor_row = pc::snapshot().cursor_row;
+    expected.cursor_column = pc::snapshot().cursor_column;
+    EXPECT_EQ(pc::snapshot(), expected) << "method " << method;
+  }
+}
 
 TEST_F(AdapterTest, SetColumnsSetsTheStride) {
   vid_set_columns(40, "ignored");

@@ -142,7 +142,7 @@ TEST_F(DemoTest, MoveAfterAColumnBounceStartsFromTheTrackedPosition) {
 // it are thrown away: the letter q, Esc and Alt-X would each end the demo in the main loop.
 TEST_F(DemoTest, StoppingKeyAndTypeAheadNeverReachTheMainLoop) {
   const std::size_t enter = bounce_for(10);
-  // More than the 16 words that the BIOS buffer holds: the host keeps the rest until the flush.
+  // More than the 15 keys that the BIOS buffer holds: the host keeps the rest until the flush.
   for (int i = 0; i < 5; ++i) script().type({kEsc, kAltX, kLetterX, kLetterQ});
   const std::size_t up = press(kUp);
   press(kEsc);

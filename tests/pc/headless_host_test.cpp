@@ -88,10 +88,10 @@ TEST_F(MachineTest, DiscardDropsOnlyKeysAlreadyTyped) {
   for (std::uint16_t i = 0; i < 18; ++i) keyboard().type(static_cast<std::uint16_t>(0x1E00 + i));
   keyboard().pause(1);
   keyboard().type(0x2C7A);
-  call16({.ah = 0x01});  // 16 into the buffer, 2 typed keys wait in the host
+  call16({.ah = 0x01});  // 15 into the buffer, 3 typed keys wait in the host
   keyboard().discard_typeahead();
   EXPECT_EQ(keyboard().keys_left(), 1U);
-  for (std::uint16_t i = 0; i < 16; ++i) EXPECT_EQ(call16({.ah = 0x00}).ax(), 0x1E00 + i);
+  for (std::uint16_t i = 0; i < 15; ++i) EXPECT_EQ(call16({.ah = 0x00}).ax(), 0x1E00 + i);
   EXPECT_EQ(call16({.ah = 0x00}).ax(), 0x2C7A);
 }
 

@@ -1,5 +1,6 @@
 // The BIOS keyboard service, int 16h, and its type-ahead buffer: what functions 00h and 01h hand
-// over of the words an enhanced keyboard stores, the 16-word limit, and when the host is asked.
+// over of the words an enhanced keyboard stores, the 15 keys its ring of 16 words holds, and when
+// the host is asked.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -130,10 +131,10 @@ TEST_F(MachineTest, StoreKeyAppendsAWordUntilTheBufferIsFull) {
   EXPECT_EQ(call16({.ah = 0x05, .cl = 0x00, .ch = 0x85}).al, 0);
   EXPECT_EQ(call16({.ah = 0x10}).ax(), 0x1E61);
   EXPECT_EQ(call16({.ah = 0x10}).ax(), 0x8500);
-  for (int i = 0; i < 16; ++i) {
+  for (int i = 0; i < 15; ++i) {
     EXPECT_EQ(call16({.ah = 0x05, .cl = 0x62, .ch = 0x30}).al, 0) << i;
   }
-  EXPECT_EQ(call16({.ah = 0x05, .cl = 0x63, .ch = 0x2E}).al, 1) << "the seventeenth";
+  EXPECT_EQ(call16({.ah = 0x05, .cl = 0x63, .ch = 0x2E}).al, 1) << "the sixteenth";
   EXPECT_EQ(call16({.ah = 0x00}).ax(), 0x3062);
 }
 
@@ -171,10 +172,10 @@ TEST_F(MachineTest, ReadWithOnlyDiscardedWordsLeftThrows) {
   EXPECT_THROW(call16({.ah = 0x00}), ScriptExhausted);
 }
 
-TEST_F(MachineTest, SeventeenthKeyWaitsInTheHostAndNoneIsLost) {
+TEST_F(MachineTest, SixteenthKeyWaitsInTheHostAndNoneIsLost) {
   for (std::uint16_t i = 0; i < 20; ++i) keyboard().type(static_cast<std::uint16_t>(0x1E00 + i));
   call16({.ah = 0x01});
-  EXPECT_EQ(keyboard().keys_left(), 4U);  // the buffer took 16
+  EXPECT_EQ(keyboard().keys_left(), 5U);  // the buffer took 15
   for (std::uint16_t i = 0; i < 20; ++i) {
     EXPECT_EQ(call16({.ah = 0x00}).ax(), 0x1E00 + i);
   }
@@ -191,7 +192,7 @@ TEST_F(MachineTest, EveryKeyboardCallAsksTheHostOnceAndCounts) {
   EXPECT_EQ(keyboard().queries(), 4U);
 }
 
-TEST(KeyBufferTest, HoldsSixteenWordsInOrder) {
+TEST(KeyBufferTest, HoldsFifteenWordsInOrder) {
   KeyBuffer buffer;
   EXPECT_TRUE(buffer.empty());
   EXPECT_EQ(buffer.pop(), 0);  // empty stays empty

@@ -50,25 +50,40 @@ TEST_F(MachineTest, CursorPositionRoundTripsAndIsNotClamped) {
   }
 }
 
-TEST_F(MachineTest, OtherPagesAreIgnored) {
+TEST_F(MachineTest, EveryPageKeepsItsOwnCursorPlace) {
   call10({.ah = 0x02, .bh = 0, .dl = 5, .dh = 3});
   call10({.ah = 0x02, .bh = 1, .dl = 9, .dh = 9});
+  call10({.ah = 0x02, .bh = 7, .dl = 70, .dh = 20});
   EXPECT_EQ(snapshot().cursor_row, 3);
   EXPECT_EQ(snapshot().cursor_column, 5);
 
-  const Regs read = call10({.ah = 0x03, .bh = 1, .cl = 0x55, .ch = 0x66, .dl = 0x77, .dh = 0x88});
-  EXPECT_EQ(read.ch, 0x66);
-  EXPECT_EQ(read.cl, 0x55);
-  EXPECT_EQ(read.dh, 0x88);
-  EXPECT_EQ(read.dl, 0x77);
+  const Regs page1 = call10({.ah = 0x03, .bh = 1});
+  EXPECT_EQ(page1.dh, 9);
+  EXPECT_EQ(page1.dl, 9);
+  EXPECT_EQ(page1.ch, 6);  // one shape for all pages
+  EXPECT_EQ(page1.cl, 7);
+  const Regs page7 = call10({.ah = 0x03, .bh = 7});
+  EXPECT_EQ(page7.dh, 20);
+  EXPECT_EQ(page7.dl, 70);
+  const Regs page0 = call10({.ah = 0x03, .bh = 0});
+  EXPECT_EQ(page0.dh, 3);
+  EXPECT_EQ(page0.dl, 5);
 
-  call10({.al = 'x', .ah = 0x09, .bl = 0x1E, .bh = 2, .cl = 1});
-  EXPECT_EQ(snapshot(), [] {
-    terminal::Picture p = blank_picture(3);
-    p.cursor_row = 3;
-    p.cursor_column = 5;
-    return p;
-  }());
+  // There is no page 8: the call leaves the registers as they were.
+  const Regs none = call10({.ah = 0x03, .bh = 8, .cl = 0x55, .ch = 0x66, .dl = 0x77, .dh = 0x88});
+  EXPECT_EQ(none.ch, 0x66);
+  EXPECT_EQ(none.cl, 0x55);
+  EXPECT_EQ(none.dh, 0x88);
+  EXPECT_EQ(none.dl, 0x77);
+}
+
+TEST_F(MachineTest, AWriteToAnotherPageGoesToThatPagesMemoryAndIsNotShown) {
+  call10({.ah = 0x02, .bh = 2, .dl = 1, .dh = 0});
+  call10({.al = 'x', .ah = 0x09, .bl = 0x1E, .bh = 2, .cl = 2});
+  EXPECT_EQ(snapshot(), blank_picture(3));
+  EXPECT_EQ(peek16(kColourSegment, 2 * 4096 + 2), 0x1E78);
+  EXPECT_EQ(peek16(kColourSegment, 2 * 4096 + 4), 0x1E78);
+  EXPECT_EQ(peek16(kColourSegment, 2 * 4096 + 6), 0x0720);
   EXPECT_EQ(counters().bios_writes, 0U);
 }
 
@@ -76,23 +91,25 @@ struct WriteCase {
   const char* name;
   std::uint8_t row, column;
   std::uint16_t count;
-  int first, last;  // columns written on the cursor's row; first > last: none
 };
 
 constexpr WriteCase kWriteCases[] = {
-    {"once", 3, 5, 1, 5, 5},
-    {"three_times", 3, 5, 3, 5, 7},
-    {"stops_at_row_end", 10, 78, 5, 78, 79},
-    {"whole_row", 0, 0, 80, 0, 79},
-    {"count_beyond_a_row", 24, 0, 0x1000, 0, 79},
-    {"zero_times", 3, 5, 0, 1, 0},
-    {"cursor_off_the_right", 3, 80, 1, 1, 0},
-    {"cursor_below_the_screen", 25, 0, 1, 1, 0},
+    {"once", 3, 5, 1},
+    {"three_times", 3, 5, 3},
+    {"on_into_the_next_row", 10, 78, 5},
+    {"whole_row", 0, 0, 80},
+    {"past_the_end_of_the_page", 24, 0, 0x1000},
+    {"past_the_end_of_memory", 24, 0, 0x2000},
+    {"zero_times", 3, 5, 0},
+    {"cursor_off_the_right_is_the_next_row", 3, 80, 1},
+    {"cursor_below_the_screen", 25, 0, 1},
+    {"cursor_far_off", 255, 255, 1},
 };
 
 class WriteTest : public MachineTest, public ::testing::WithParamInterface<WriteCase> {};
 
-TEST_P(WriteTest, WritesAlongTheRowAndLeavesTheCursor) {
+// The cells follow one another in display memory from row x 80 + column, as the BIOS stores them.
+TEST_P(WriteTest, WritesCellAfterCellAndLeavesTheCursor) {
   const WriteCase& c = GetParam();
   call10({.ah = 0x02, .dl = c.column, .dh = c.row});
   reset_counters();
@@ -103,17 +120,16 @@ TEST_P(WriteTest, WritesAlongTheRowAndLeavesTheCursor) {
           .cl = static_cast<std::uint8_t>(c.count & 0xFF),
           .ch = static_cast<std::uint8_t>(c.count >> 8)});
 
+  const std::size_t first = (std::size_t{c.row} * 80 + c.column) * 2;
+  const std::size_t end = first + 2 * std::size_t{c.count};
   terminal::Picture expected = blank_picture(3);
   expected.cursor_row = c.row;
   expected.cursor_column = c.column;
-  for (int column = c.first; column <= c.last; ++column) {
-    const int index = c.row * 80 + column;
-    expected.cells[static_cast<std::size_t>(index)] = 0x1E78;
-  }
+  for (std::size_t at = first; at < end && at < 4000; at += 2) expected.cells[at / 2] = 0x1E78;
   EXPECT_EQ(snapshot(), expected);
-  // Nor does the write spill past page 0 into the rest of display memory.
-  for (std::uint16_t offset = 4000; offset < 4400; offset += 2) {
-    ASSERT_EQ(peek16(kColourSegment, offset), 0x0720) << "offset " << offset;
+  for (std::size_t at = 4000; at < 16 * 1024; at += 2) {
+    const std::uint16_t want = at >= first && at < end ? 0x1E78 : 0x0720;
+    ASSERT_EQ(peek16(kColourSegment, static_cast<std::uint16_t>(at)), want) << "offset " << at;
   }
   EXPECT_EQ(counters().bios_writes, 1U);
   EXPECT_EQ(counters().cells_stored, 0U);
@@ -137,7 +153,10 @@ TEST_F(MonochromeMachineTest, ScrollAndWriteStayInsideThe4KBoard) {
   call10({.ah = 0x02, .dl = 0, .dh = 24});
   call10({.al = 'z', .ah = 0x09, .bl = 0x07, .cl = 0xFF, .ch = 0xFF});
   EXPECT_EQ(snapshot().at(24, 79), 0x077A);
-  EXPECT_EQ(peek16(kMonochromeSegment, 4000), 0x0720);  // the first word past the screen
+  // The cells go on past the screen to the end of the board's 4 KiB, and no further.
+  EXPECT_EQ(peek16(kMonochromeSegment, 4000), 0x077A);
+  EXPECT_EQ(peek16(kMonochromeSegment, 4094), 0x077A);
+  EXPECT_EQ(peek16(kMonochromeSegment, 4096), 0xFFFF);
 }
 
 struct ScrollCase {

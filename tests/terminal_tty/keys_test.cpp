@@ -102,7 +102,7 @@ TEST(TerminalKeys, TypedKeysArriveAsBiosWords) {
   EXPECT_EQ(status, ExitStatus::exited_with(0));
 }
 
-// More is typed than the BIOS buffer holds (16 words): nothing is lost, the rest waits in the
+// More is typed than the BIOS buffer holds (15 keys): nothing is lost, the rest waits in the
 // terminal and comes in order.
 TEST(TerminalKeys, TypeAheadBeyondTheBufferIsKeptInOrder) {
   const std::string typed = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -120,7 +120,7 @@ TEST(TerminalKeys, TypeAheadBeyondTheBufferIsKeptInOrder) {
 }
 
 // The DOS flush throws away the buffer and what the terminal still holds: the keys typed after the
-// first, more than the buffer's sixteen.
+// first, more than the buffer's fifteen.
 TEST(TerminalKeys, DosFlushDiscardsEverythingTypedAhead) {
   PtyChild child(probe_options({"flush"}));
   ASSERT_TRUE(ready(child));

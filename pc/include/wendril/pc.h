@@ -18,10 +18,11 @@
 
 namespace wendril::pc {
 
-// The 16-word BIOS type-ahead buffer.
+// The BIOS type-ahead buffer: 16 words in a ring whose head and tail are equal only when it is
+// empty, so it holds 15 keys.
 class KeyBuffer {
  public:
-  static constexpr std::size_t kCapacity = 16;
+  static constexpr std::size_t kCapacity = 15;
   [[nodiscard]] bool empty() const { return count_ == 0; }
   [[nodiscard]] bool full() const { return count_ == kCapacity; }
   [[nodiscard]] std::size_t size() const { return count_; }

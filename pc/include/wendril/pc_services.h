@@ -23,16 +23,18 @@ struct Regs {
 
 // Software interrupts. int 10h: 01h set cursor shape (CH start, CL end line), 02h set cursor
 // position (BH page, DH row, DL column; kept as given, off the screen too), 03h read shape and
-// position, 06h scroll up (AL lines, 0 or not less than the height blanks; BH fill attribute;
-// CH,CL upper-left; DH,DL lower-right; clipped to the screen), 09h write character AL with
-// attribute BL, CX times, from the cursor along its row (the cursor stays; lost off the screen),
-// 0Fh read video mode (AL mode, AH columns, BH page). Page 0 only: calls for another page do
-// nothing. int 16h: 00h wait for a key (AX), 01h peek (ZF set when none, else AX); both hand
-// over only what an 84-key keyboard gives (the enhanced keys are dropped, grey keys come with
-// character 0, keypad Enter and / with the scans of Enter and /); 10h and 11h, the enhanced
-// keyboard's read and peek, hand over every key as stored (F11 8500h, grey Up 48E0h, keypad Enter
-// E00Dh), with only the fill-in character F0h of Alt combinations turned into 0; 05h stores the
-// word CH:CL at the end of the buffer as if typed (AL 0, or 1 when the buffer is full).
+// position (BH page), 06h scroll up (AL lines, 0 or not less than the height blanks; BH fill
+// attribute; CH,CL upper-left; DH,DL lower-right; clipped to the screen), 09h write character AL
+// with attribute BL, CX times, from the page's cursor on (the cursor stays; a count longer than
+// the row goes on at the start of the next row, as the cells follow one another in display
+// memory), 0Fh read video mode (AL mode, AH columns, BH page). The BIOS keeps a cursor place for
+// each of pages 0-7; page 0 is the page shown. int 16h: 00h wait for a key (AX), 01h peek (ZF set
+// when none, else AX); both hand over only what an 84-key keyboard gives (the enhanced keys are
+// dropped, grey keys come with character 0, keypad Enter and / with the scans of Enter and /);
+// 10h and 11h, the enhanced keyboard's read and peek, hand over every key as stored (F11 8500h,
+// grey Up 48E0h, keypad Enter E00Dh), with only the fill-in character F0h of Alt combinations
+// turned into 0; 05h stores the word CH:CL at the end of the buffer as if typed (AL 0, or 1 when
+// the buffer is full). The buffer holds 15 keys.
 // int 21h: 08h character input without echo (AL; 0 then the scan code for an extended key; DOS
 // reads the keyboard as the enhanced one it is, so F11, F12 and Ctrl or Alt with the grey keys
 // come through as extended keys; Ctrl-C and Ctrl-Break run the host's break handling), 0Bh input

@@ -1,0 +1,63 @@
+// PROBE.COM (PROBE D: the departure probes): runs the BIOS and DOS probes on the PC it runs on and
+// writes the registers after each call to PROBE.OUT (ten bytes a call: AL AH BL BH CL CH DL DH, ZF,
+// whether the service sets ZF). The display at the end comes from the runtime's dump
+// (WENDRIL_DUMP).
+#include <cstddef>
+#include <cstdint>
+
+#include "probes.h"
+#include "wendril/dos/files.h"
+#include "wendril/dos/interrupt.h"
+#include "wendril/dos/program.h"
+
+namespace {
+
+constexpr std::size_t kMaxRecords = 400;
+constexpr std::size_t kRecordSize = 10;
+std::uint8_t records[kMaxRecords * kRecordSize];
+std::size_t recorded = 0;
+
+class RealPc final : public wendril::probes::ProbeMachine {
+ public:
+  // The BIOS's own keystroke store (int 16h 05h, AT BIOSes from 1986): AL 1 when the buffer is
+  // full.
+  bool push_key(std::uint16_t word) override {
+    wendril::dos::CpuRegs r;
+    r.eax = 0x0500;
+    r.ecx = word;
+    wendril::dos::interrupt<0x16>(r);
+    return (r.eax & 0xFFU) == 0;
+  }
+  void record(const char*, const wendril::pc::Regs& after, bool flags) override {
+    if (recorded == kMaxRecords) return;
+    std::uint8_t* at = records + recorded++ * kRecordSize;
+    at[0] = after.al;
+    at[1] = after.ah;
+    at[2] = after.bl;
+    at[3] = after.bh;
+    at[4] = after.cl;
+    at[5] = after.ch;
+    at[6] = after.dl;
+    at[7] = after.dh;
+    at[8] = after.zf ? 1 : 0;
+    at[9] = flags ? 1 : 0;
+  }
+};
+
+}  // namespace
+
+int main() {
+  RealPc pc;
+  char argument[8];
+  wendril::dos::command_argument(argument, sizeof argument);
+  if (argument[0] == 'D') {
+    wendril::probes::run_departure_probes(pc);
+  } else {
+    wendril::probes::run_probes(pc);
+  }
+  const int out = wendril::dos::create_file("PROBE.OUT");
+  if (out < 0) return 2;
+  wendril::dos::write_handle(out, records, recorded * kRecordSize);
+  wendril::dos::close_handle(out);
+  return 0;
+}
