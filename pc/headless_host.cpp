@@ -56,6 +56,7 @@ void HeadlessHost::type_text(std::string_view text) {
 
 void HeadlessHost::service_keyboard(KeyBuffer& buffer, bool block) {
   ++queries_;
+  given_back_ = false;
   if (block && buffer.empty()) {
     ++waits_;
     if (wait_handler_) {

@@ -229,6 +229,25 @@ TEST_F(MachineTest, WaitHandlerCanReplaceItself) {
   EXPECT_EQ(order, "12");
 }
 
+TEST_F(MachineTest, ConsoleGivenBackUntilTheNextKeyboardService) {
+  poke16(kColourSegment, 0, 0x0741);
+  give_back_console();
+  EXPECT_TRUE(keyboard().given_back());
+  EXPECT_EQ(keyboard().give_backs(), 1U);
+  EXPECT_EQ(display_text(0, 0, 1), "A");  // the display keeps what it holds
+  call16({.ah = 0x01});
+  EXPECT_FALSE(keyboard().given_back());
+  give_back_console();
+  give_back_console();
+  EXPECT_EQ(keyboard().give_backs(), 3U);
+}
+
+TEST(GiveBackConsoleTest, StartsNoHostToGiveBack) {
+  install_host(nullptr);
+  give_back_console();
+  EXPECT_FALSE(host_installed());
+}
+
 TEST_F(MachineTest, DisplayReadsAsText) {
   const std::string_view hello = "Hello";
   for (std::size_t i = 0; i < hello.size(); ++i) {

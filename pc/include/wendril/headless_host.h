@@ -77,6 +77,16 @@ class HeadlessHost final : public Host {
   // later pauses stay.
   void discard_typeahead() override;
   void break_program() override { throw ProgramBreak(); }
+  // Records that the program gave the console back (endwin); the next keyboard service takes it
+  // again. Nothing else changes: the display keeps what it holds.
+  void give_back() override {
+    ++give_backs_;
+    given_back_ = true;
+  }
+  // How often the program has given the console back, and whether it is given back now (no
+  // keyboard service since).
+  [[nodiscard]] std::uint64_t give_backs() const { return give_backs_; }
+  [[nodiscard]] bool given_back() const { return given_back_; }
 
  private:
   struct Typed {
@@ -86,6 +96,8 @@ class HeadlessHost final : public Host {
   std::deque<Typed> script_;
   WaitHandler wait_handler_;
   std::uint64_t waits_ = 0;
+  std::uint64_t give_backs_ = 0;
+  bool given_back_ = false;
   std::uint64_t typed_after_ = 0;
   std::uint64_t queries_ = 0;
   // Service calls that have passed, moved on when a waiting program gets a key early. A key comes
