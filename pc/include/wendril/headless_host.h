@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "wendril/key_words.h"
 #include "wendril/pc.h"
@@ -37,7 +38,8 @@ class HeadlessHost final : public Host {
  public:
   // Keys the user will type, as a 101-key keyboard's BIOS stores them (scan code high, character
   // low; grey keys with character 0xE0), in order. They reach the BIOS buffer while it has room;
-  // the ones that find it full wait in the host, none is dropped.
+  // the ones that find it full wait in the host, none is dropped. A character is a word too, but
+  // not a key's: type('a') is 0x0061, with no scan code; type text with type_text.
   void type(std::uint16_t word) { script_.push_back({word, typed_after_}); }
   void type(std::initializer_list<std::uint16_t> words) {
     for (std::uint16_t w : words) type(w);
