@@ -74,6 +74,20 @@ TEST_F(HeadlessTest, ProgramThatWaitsForMoreThanTheTestTypesFailsInsteadOfHangin
   EXPECT_EQ(pc::display_row(0), "Count: 1");
 }
 
+TEST_F(HeadlessTest, EndwinGivesTheConsoleBackUntilTheNextKeyRead) {
+  initscr();
+  mvaddstr(0, 0, "kept");
+  refresh();
+  EXPECT_FALSE(keyboard().given_back());
+  EXPECT_EQ(endwin(), OK);
+  EXPECT_TRUE(keyboard().given_back());
+  EXPECT_EQ(pc::display_row(0), "kept");  // the display is neither cleared nor refreshed
+  keyboard().type(pc::keys::kEnter);
+  EXPECT_EQ(getch(), KEY_ENTER);
+  EXPECT_FALSE(keyboard().given_back());
+  EXPECT_EQ(keyboard().give_backs(), 1U);
+}
+
 struct KeyCode {
   const char* name;
   std::uint16_t word;
