@@ -108,6 +108,12 @@ Host& host() {
 
 bool host_installed() { return machine().host != nullptr; }
 
+// A program that has not used the display or the keyboard yet has taken nothing: no host is
+// started only to give its terminal back.
+void give_back_console() {
+  if (machine().host != nullptr) machine().host->give_back();
+}
+
 terminal::Picture snapshot() {
   terminal::Picture picture;
   snapshot_into(picture);

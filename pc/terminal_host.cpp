@@ -73,9 +73,9 @@ class TerminalHost final : public Host {
     session_->close();
   }
 
-  // The program is done with the screen for now: the picture as it stands, then the terminal as
-  // it was found, until the next keyboard service takes it again.
-  void give_back() {
+  // The program is done with the screen for now (endwin): the picture as it stands, then the
+  // terminal as it was found, until the next keyboard service takes it again.
+  void give_back() override {
     if (session_->given_back()) return;
     show_now(false);
     session_->give_back();
@@ -120,10 +120,6 @@ void finish_at_exit() {
 }
 
 }  // namespace
-
-void give_back_console() {
-  if (active_host != nullptr) active_host->give_back();
-}
 
 std::unique_ptr<Host> make_terminal_host() {
   const terminal::TerminalEnvironment environment = terminal::TerminalEnvironment::from_process();

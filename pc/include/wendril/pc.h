@@ -87,6 +87,11 @@ class Host {
   // Ctrl-C or Ctrl-Break read through DOS character input: the break handling, which ends the
   // program (a terminal host restores the terminal and exits with status 130).
   virtual void break_program() = 0;
+  // The program is done with the screen for now (give_back_console, called by endwin): give back
+  // what the host took from the world (a terminal: its modes and its screen) until the next
+  // keyboard service, which takes it again and shows the display whole. A host that took nothing
+  // does nothing.
+  virtual void give_back() {}
 };
 
 // The machine's fitted display: mode 3 (colour, memory at 0xB800) or 7 (monochrome, 0xB000); any

@@ -168,7 +168,11 @@ extern const char* const id_record[9];  // the library's identification record, 
 // output until the application calls vid_select.
 Window* initscr();
 
-// Shows the cursor on the last row at column 1; the display is neither cleared nor refreshed.
+// Shows the cursor on the last row at column 1; the display is neither cleared nor refreshed; OK.
+// In a terminal, the screen as it stands is shown and the terminal given back as it was found (its
+// modes, its own screen, the cursor shown), so that what the program writes next appears as
+// usual. The next key read (wgetch, or a key test) takes the terminal again and shows the display
+// whole: endwin(); system("sh"); wrefresh(curscr); wgetch(win) is a shell-out.
 std::int16_t endwin();
 
 // A window of `lines` x `cols` at screen (begy, begx); 0 rows or columns reach to the screen's

@@ -1,0 +1,326 @@
+// The example programs as a user runs them: each in its own pseudo-terminal read by libvterm,
+// driven by the bytes an xterm sends for the keys, the picture checked after every step.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+#include "pty_child.h"
+#include "pty_steps.h"
+#include "vterm_screen.h"
+
+namespace wendril::test {
+namespace {
+
+constexpr std::string_view kUp = "\x1b[A";
+constexpr std::string_view kDown = "\x1b[B";
+constexpr std::string_view kPageUp = "\x1b[5~";
+constexpr std::string_view kPageDown = "\x1b[6~";
+constexpr std::string_view kHome = "\x1b[H";
+constexpr std::string_view kEnd = "\x1b[F";
+constexpr std::string_view kEnter = "\r";
+constexpr std::string_view kBackspace = "\x7f";
+constexpr std::string_view kEsc = "\x1b";
+constexpr std::string_view kAltX = "\x1bx";
+
+std::string row(const VtermScreen& screen, int r) { return shown_row(screen, r); }
+
+// Whether a cell shows black on light grey, the PC's reverse video, whichever way the terminal
+// was told.
+bool reverse_video(const TerminalCell& cell) {
+  const TerminalCell seen = resolve_reverse(cell);
+  return seen.reverse ||
+         (seen.bg == TerminalColour::indexed(7) && seen.fg == TerminalColour::indexed(0));
+}
+
+class ExampleRun {
+ public:
+  explicit ExampleRun(const std::string& program, std::vector<std::string> args = {})
+      : child_(options(program, std::move(args))) {
+    child_.screen().enable_alternate_screen();
+    child_.screen().feed("user@host:~$ example\r\n");
+  }
+
+  VtermScreen& screen() { return child_.screen(); }
+
+  ::testing::AssertionResult shows(const std::function<bool(const VtermScreen&)>& shown,
+                                   std::string_view what) {
+    return test::shows(child_, shown, what);
+  }
+  ::testing::AssertionResult shows_row(int r, std::string_view text) {
+    return test::shows_row(child_, r, text);
+  }
+  ::testing::AssertionResult type(std::string_view keys) { return test::type(child_, keys); }
+  // Types the key and waits until the program has taken it and its picture has settled.
+  ::testing::AssertionResult press(std::string_view key) {
+    if (!type(key)) return ::testing::AssertionFailure() << "the program took no input";
+    if (child_.settle(kStepQuiet, kStepPatience)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no settled picture after the key";
+  }
+  // Ends the program with `key` and checks that it left with status 0 and gave the terminal back.
+  ::testing::AssertionResult ends_with(std::string_view key) {
+    if (!type(key)) return ::testing::AssertionFailure() << "the program took no input";
+    const ExitStatus status = child_.wait_exit(kStepPatience);
+    if (!(status.exited && status.code == 0)) {
+      return ::testing::AssertionFailure() << "the program " << status.describe();
+    }
+    if (!same_modes(child_.modes(), child_.initial_modes())) {
+      return ::testing::AssertionFailure() << "the terminal's modes were not given back";
+    }
+    if (row(child_.screen(), 0) != "user@host:~$ example") {
+      return ::testing::AssertionFailure() << "the user's screen did not come back:\n"
+                                           << dump(child_.screen());
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+ private:
+  static PtyOptions options(const std::string& program, std::vector<std::string> args) {
+    PtyOptions o;
+    o.program = program;
+    o.args = std::move(args);
+    o.env = {"TERM=xterm-256color", "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+    o.answer_queries = true;
+    return o;
+  }
+  PtyChild child_;
+};
+
+// "line 007": how the test file names its line 7.
+std::string line_name(int number) {
+  const std::string digits = std::to_string(number);
+  return "line " + std::string(digits.size() < 3 ? 3 - digits.size() : 0, '0') + digits;
+}
+
+// A text file of `count` lines "line 001" ..., with a tab in line 5 and line 7 longer than the
+// screen; removed at the end of the test.
+class TextFile {
+ public:
+  explicit TextFile(int count)
+      : path_(std::filesystem::temp_directory_path() /
+              ("wendril-view-" + std::to_string(::getpid()) + ".txt")) {
+    std::ofstream out(path_);
+    for (int i = 1; i <= count; ++i) {
+      out << line_name(i);
+      if (i == 5) out << "\tafter a tab";
+      if (i == 7) out << std::string(100, '=');
+      out << "\r\n";
+    }
+  }
+  ~TextFile() { std::filesystem::remove(path_); }
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  [[nodiscard]] std::string path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+TEST(FileViewer, ScrollsWithTheCursorAndPageKeysUnderAStatusLine) {
+  const TextFile file(100);
+  ExampleRun view(WENDRIL_VIEW_PATH, {file.path()});
+  const auto shows_lines = [&](int first) {
+    const std::string status =
+        "lines " + std::to_string(first) + "-" + std::to_string(first + 23) + " of 100";
+    return view.shows(
+        [&](const VtermScreen& s) {
+          return row(s, 0).starts_with(line_name(first)) &&
+                 row(s, 23).starts_with(line_name(first + 23)) &&
+                 row(s, 24).find(status) != std::string::npos;
+        },
+        "lines from " + std::to_string(first) + " and the status \"" + status + "\"");
+  };
+  ASSERT_TRUE(shows_lines(1));
+  EXPECT_EQ(row(view.screen(), 4), "line 005        after a tab");
+  EXPECT_EQ(row(view.screen(), 6), "line 007" + std::string(72, '='));  // cut at the screen's edge
+  EXPECT_NE(row(view.screen(), 24).find(file.path()), std::string::npos);
+  EXPECT_TRUE(reverse_video(view.screen().cell(24, 0)));
+  EXPECT_FALSE(view.screen().cursor_visible());
+
+  ASSERT_TRUE(view.press(kDown));
+  ASSERT_TRUE(view.press(kDown));
+  ASSERT_TRUE(shows_lines(3));
+  EXPECT_EQ(row(view.screen(), 4), "line 007" + std::string(72, '='));
+  ASSERT_TRUE(view.press(kPageDown));
+  ASSERT_TRUE(shows_lines(26));  // a page on keeps the last line of the page before
+  ASSERT_TRUE(view.press(kEnd));
+  ASSERT_TRUE(shows_lines(77));
+  ASSERT_TRUE(view.press(kDown));  // nothing below the end
+  ASSERT_TRUE(shows_lines(77));
+  ASSERT_TRUE(view.press(kUp));
+  ASSERT_TRUE(shows_lines(76));
+  ASSERT_TRUE(view.press(kPageUp));
+  ASSERT_TRUE(shows_lines(53));
+  ASSERT_TRUE(view.press(kAltX));  // a key without a key code is no 'q' and moves nothing
+  ASSERT_TRUE(shows_lines(53));
+  ASSERT_TRUE(view.press(kHome));
+  ASSERT_TRUE(shows_lines(1));
+  ASSERT_TRUE(view.press(kPageUp));
+  ASSERT_TRUE(shows_lines(1));
+  EXPECT_TRUE(view.ends_with("q"));
+}
+
+TEST(FileViewer, ShorterThanTheScreenAndMissing) {
+  const TextFile file(3);
+  ExampleRun view(WENDRIL_VIEW_PATH, {file.path()});
+  ASSERT_TRUE(view.shows(
+      [](const VtermScreen& s) {
+        return row(s, 2) == "line 003" && row(s, 3).empty() &&
+               row(s, 24).find("lines 1-3 of 3") != std::string::npos;
+      },
+      "three lines"));
+  ASSERT_TRUE(view.press(kPageDown));
+  ASSERT_TRUE(view.press(kEnd));
+  EXPECT_EQ(row(view.screen(), 0), "line 001");
+  EXPECT_TRUE(view.ends_with(kEsc));
+
+  PtyOptions missing;
+  missing.program = WENDRIL_VIEW_PATH;
+  missing.args = {"/nonexistent/file.txt"};
+  missing.env = {"TERM=xterm-256color"};
+  missing.capture_errors = true;
+  PtyChild child(missing);
+  EXPECT_EQ(child.wait_exit(kStepPatience), ExitStatus::exited_with(1));
+  EXPECT_NE(child.errors().find("cannot read /nonexistent/file.txt"), std::string::npos);
+}
+
+constexpr int kMenuTop = 7;  // the screen row of the first item
+constexpr int kItemColumn = 30;
+
+// Which item shows in reverse video; -1 when none or more than one.
+int selected_item(const VtermScreen& s) {
+  int selected = -1;
+  for (int i = 0; i < 5; ++i) {
+    if (!reverse_video(s.cell(kMenuTop + i, kItemColumn))) continue;
+    if (selected != -1) return -1;
+    selected = i;
+  }
+  return selected;
+}
+
+// The cells of rows [first, last] as the terminal shows them, to compare pictures.
+std::vector<TerminalCell> cells(const VtermScreen& s, int first, int last) {
+  std::vector<TerminalCell> out;
+  for (int r = first; r <= last; ++r) {
+    for (int c = 0; c < s.columns(); ++c) out.push_back(s.cell(r, c));
+  }
+  return out;
+}
+
+TEST(Menu, SelectsInReverseVideoAndPutsBackWhatThePopUpCovered) {
+  ExampleRun menu(WENDRIL_MENU_PATH);
+  const auto selects = [&](int item) {
+    return menu.shows([&](const VtermScreen& s) { return selected_item(s) == item; },
+                      "item " + std::to_string(item) + " selected, alone");
+  };
+  ASSERT_TRUE(menu.shows_row(0, "  Wendril menu example"));
+  ASSERT_TRUE(selects(0));
+  EXPECT_NE(row(menu.screen(), kMenuTop).find("Open a file"), std::string::npos);
+  EXPECT_NE(row(menu.screen(), kMenuTop + 4).find("Quit"), std::string::npos);
+  ASSERT_TRUE(menu.press(kDown));
+  ASSERT_TRUE(selects(1));
+  ASSERT_TRUE(menu.press(kUp));
+  ASSERT_TRUE(menu.press(kUp));  // from the top round to the bottom
+  ASSERT_TRUE(selects(4));
+  ASSERT_TRUE(menu.press(kDown));
+  ASSERT_TRUE(menu.press(kDown));
+  ASSERT_TRUE(selects(1));
+
+  const std::vector<TerminalCell> before = cells(menu.screen(), 0, 24);
+  ASSERT_TRUE(menu.press(kEnter));
+  ASSERT_TRUE(menu.shows(
+      [](const VtermScreen& s) {
+        return row(s, 12).find("You chose: Save the file") != std::string::npos;
+      },
+      "the pop-up"));
+  EXPECT_NE(cells(menu.screen(), 0, 24), before);
+  ASSERT_TRUE(menu.press(kAltX));  // any key closes it, an extended one too
+  ASSERT_TRUE(menu.shows([&](const VtermScreen& s) { return cells(s, 0, 24) == before; },
+                         "the menu exactly as before the pop-up"));
+  ASSERT_TRUE(selects(1));  // and the Alt key's scan code was not taken for a key of the menu
+
+  ASSERT_TRUE(menu.press(kUp));
+  ASSERT_TRUE(menu.press(kUp));
+  ASSERT_TRUE(selects(4));
+  EXPECT_TRUE(menu.ends_with(kEnter));  // Quit
+}
+
+TEST(Menu, EscEnds) {
+  ExampleRun menu(WENDRIL_MENU_PATH);
+  ASSERT_TRUE(menu.shows_row(0, "  Wendril menu example"));
+  EXPECT_TRUE(menu.ends_with(kEsc));
+}
+
+constexpr int kTextTop = 3;    // the screen row of the typing window's first row
+constexpr int kTextLeft = 10;  // its first column
+constexpr int kTextRows = 12;
+constexpr int kTextColumns = 60;
+
+// Row `r` of the typing window as the terminal shows it, without the blanks at its end.
+std::string text_row(const VtermScreen& s, int r) {
+  std::string text;
+  for (int c = kTextLeft; c < kTextLeft + kTextColumns; ++c) {
+    const char32_t glyph = s.cell(kTextTop + r, c).glyph;
+    text += glyph < 0x80 ? static_cast<char>(glyph) : '?';
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+TEST(TypingWindow, EchoesWithTabAndBackspaceAndScrolls) {
+  ExampleRun typing(WENDRIL_TYPE_PATH);
+  ASSERT_TRUE(typing.shows(
+      [](const VtermScreen& s) { return row(s, 24).find("0 keys typed") != std::string::npos; },
+      "the status line"));
+  const std::string top_border = row(typing.screen(), kTextTop - 1);
+  const std::string bottom_border = row(typing.screen(), kTextTop + kTextRows);
+  EXPECT_TRUE(typing.screen().cursor_visible());
+  EXPECT_EQ(typing.screen().cursor_row(), kTextTop);
+  EXPECT_EQ(typing.screen().cursor_column(), kTextLeft);
+
+  ASSERT_TRUE(typing.type("hello\tworld"));
+  ASSERT_TRUE(typing.shows([](const VtermScreen& s) { return text_row(s, 0) == "hello   world"; },
+                           "echo with a tab"));
+  EXPECT_EQ(typing.screen().cursor_column(), kTextLeft + 13);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(typing.type(kBackspace));
+  ASSERT_TRUE(typing.shows(
+      [](const VtermScreen& s) {
+        return text_row(s, 0) == "hello" && s.cursor_column() == kTextLeft + 8;
+      },
+      "five characters taken back"));
+  ASSERT_TRUE(typing.type("\x1bx"));  // an extended key types nothing
+  ASSERT_TRUE(typing.type("!"));
+  ASSERT_TRUE(typing.shows([](const VtermScreen& s) { return text_row(s, 0) == "hello   !"; },
+                           "the next character where the cursor was"));
+
+  // A row's end goes on at the next row; a newline on the bottom row scrolls the window.
+  ASSERT_TRUE(typing.type(kEnter));
+  ASSERT_TRUE(typing.type(std::string(kTextColumns + 3, 'w')));
+  for (int line = 3; line <= 12; ++line) {
+    ASSERT_TRUE(typing.type(kEnter));
+    ASSERT_TRUE(typing.type("line " + std::to_string(line)));
+  }
+  ASSERT_TRUE(
+      typing.shows([](const VtermScreen& s) { return text_row(s, kTextRows - 1) == "line 12"; },
+                   "the last line on the bottom row"));
+  const VtermScreen& s = typing.screen();
+  EXPECT_EQ(text_row(s, 0), std::string(kTextColumns, 'w'));  // "hello   !" scrolled off
+  EXPECT_EQ(text_row(s, 1), "www");
+  EXPECT_EQ(text_row(s, 2), "line 3");
+  EXPECT_EQ(row(s, kTextTop - 1), top_border);  // the frame stays
+  EXPECT_EQ(row(s, kTextTop + kTextRows), bottom_border);
+  EXPECT_EQ(s.cursor_row(), kTextTop + kTextRows - 1);
+  EXPECT_EQ(s.cursor_column(), kTextLeft + 7);
+  EXPECT_TRUE(typing.ends_with(kEsc));
+}
+
+}  // namespace
+}  // namespace wendril::test
