@@ -60,9 +60,10 @@ void append_utf8(std::string& out, char32_t c) {
 char32_t next_code_point(std::string_view text, std::size_t& i) {
   const auto b = static_cast<unsigned char>(text[i++]);
   int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-  char32_t c = more == 0 ? b : b & (0x3F >> more);
-  for (; more > 0 && i < text.size(); --more)
-    c = c << 6 | (static_cast<unsigned char>(text[i++]) & 0x3F);
+  auto c = static_cast<char32_t>(more == 0 ? b : b & (0x3FU >> more));
+  for (; more > 0 && i < text.size(); --more) {
+    c = c << 6U | (static_cast<unsigned char>(text[i++]) & 0x3FU);
+  }
   return c;
 }
 
