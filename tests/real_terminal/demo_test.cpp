@@ -64,12 +64,12 @@ TEST_P(DemoInEmulator, StartsMovesShowsHelpAndEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     RealTerminals, DemoInEmulator,
-    ::testing::Values(DemoCase{"xterm", Emulator::kXterm, {}, ColourDepth::kAnsi16},
+    ::testing::Values(DemoCase{"xterm", Emulator::kXterm, {}, ColourDepth::kPalette256},
                       DemoCase{"xterm_truecolour",
                                Emulator::kXterm,
                                {"COLORTERM=truecolor"},
                                ColourDepth::kTrueColour},
-                      DemoCase{"urxvt", Emulator::kUrxvt, {}, ColourDepth::kAnsi16}),
+                      DemoCase{"urxvt", Emulator::kUrxvt, {}, ColourDepth::kPalette256}),
     [](const ::testing::TestParamInfo<DemoCase>& param) { return param.param.name; });
 
 }  // namespace

@@ -71,6 +71,30 @@ TEST_P(Modes, KeysSendWhatTheySentBeforeOnceTheDemoHasEnded) {
   EXPECT_EQ(read_file(folder_.path() + "/after"), before);
 }
 
+// xterm with titeInhibit keeps one screen, as GNU screen does without altscreen: what the demo
+// drew must not stay there.
+TEST_F(RealTerminalTest, NothingOfThePictureStaysWhereThereIsNoAlternateScreen) {
+  TerminalOptions options;
+  options.program = "/bin/sh";
+  options.args = {"-c", "printf 'before the demo\\n'; \"$0\"; printf 'after the demo\\n'; sleep 60",
+                  demo::demo_program()};
+  options.cwd = demo::demo_folder();
+  options.term = default_term(Emulator::kXterm);
+  options.resources = {"titeInhibit: true"};
+  auto window = open(Emulator::kXterm, options);
+  ASSERT_TRUE(shows(*window, [](const ScreenDump& dump) {
+    return dump.row_text(0).starts_with("  <Enter>") ? "" : "row 0: " + dump.row_text(0);
+  })) << "the demo";
+  window->type({"Escape"});
+  EXPECT_TRUE(shows(*window, [](const ScreenDump& dump) {
+    const std::string rows = screen_text(dump);
+    const bool clean = rows.find("after the demo") != std::string::npos &&
+                       rows.find("Quillmoor") == std::string::npos &&
+                       rows.find("ABCDEFG") == std::string::npos;
+    return clean ? "" : "the screen:\n" + rows;
+  }));
+}
+
 INSTANTIATE_TEST_SUITE_P(RealTerminals, Modes,
                          ::testing::Values(Emulator::kXterm, Emulator::kUrxvt),
                          [](const ::testing::TestParamInfo<Emulator>& param) {

@@ -37,11 +37,12 @@ class RealTerminalTest : public ::testing::Test {
 
   // The key probe in a window of `emulator`; its reports go to report_path().
   std::unique_ptr<TerminalWindow> open_probe(Emulator emulator, std::vector<std::string> env = {},
-                                             std::vector<std::string> resources = {}) {
+                                             std::vector<std::string> resources = {},
+                                             const std::string& term = "") {
     TerminalOptions options;
     options.program = WENDRIL_KEY_PROBE;
     options.args = {report_path()};
-    options.term = default_term(emulator);
+    options.term = term.empty() ? default_term(emulator) : term;
     options.env = std::move(env);
     options.resources = std::move(resources);
     return open(emulator, options);
