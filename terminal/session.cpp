@@ -60,9 +60,10 @@ constexpr std::string_view kMetaSendsEscapeOff = "\x1b[?1036l";
 constexpr std::string_view kApplicationKeypad = "\x1b=";
 constexpr std::string_view kNumericKeypad = "\x1b>";
 constexpr std::string_view kKittyPop = "\x1b[<u";
-// Queries, one entry each: the kitty protocol's flags, whether modes 2026 (synchronized update)
-// and 2004 (bracketed paste, to be put back as it was) are known and set, a test of REP, and the
-// primary device attributes, which every terminal answers and answers last. The REP test writes a
+// Queries, one entry each: the kitty protocol's flags, whether modes 2026 (synchronized update),
+// 2004 (bracketed paste), 1036 (Alt as ESC first) and 66 (the application keypad) are known and
+// set (the last three to be put back as they were), a test of REP, and the primary device
+// attributes, which every terminal answers and answers last. The REP test writes a
 // box-drawing character (U+2550, as the PC's glyphs are mostly outside ASCII) at the top-left
 // corner, repeats it once and asks where the cursor is: some terminals (tmux) repeat only ASCII
 // characters. The first picture clears the screen, so the test leaves nothing behind. Where the
