@@ -95,6 +95,37 @@ TEST_F(RealTerminalTest, NothingOfThePictureStaysWhereThereIsNoAlternateScreen) 
   }));
 }
 
+// GNU screen without altscreen (its default) keeps one screen too, inside a real xterm.
+TEST_F(RealTerminalTest, NothingOfThePictureStaysInGnuScreenWithoutAltscreen) {
+  const std::string sockets = folder_.path() + "/screens";
+  std::filesystem::create_directory(sockets);
+  std::filesystem::permissions(sockets, std::filesystem::perms::owner_all);
+  std::ofstream(folder_.path() + "/screenrc") << "startup_message off\naltscreen off\n";
+  TerminalOptions options;
+  options.program = "/usr/bin/screen";
+  options.args = {"-c",
+                  folder_.path() + "/screenrc",
+                  "/bin/sh",
+                  "-c",
+                  "printf 'before the demo\\n'; \"$0\"; printf 'after the demo\\n'; sleep 60",
+                  demo::demo_program()};
+  options.cwd = demo::demo_folder();
+  options.term = default_term(Emulator::kXterm);
+  options.env = {"SCREENDIR=" + sockets};
+  auto window = open(Emulator::kXterm, options);
+  ASSERT_TRUE(shows(*window, [](const ScreenDump& dump) {
+    return dump.row_text(0).starts_with("  <Enter>") ? "" : "row 0: " + dump.row_text(0);
+  })) << "the demo";
+  window->type({"Escape"});
+  EXPECT_TRUE(shows(*window, [](const ScreenDump& dump) {
+    const std::string rows = screen_text(dump);
+    const bool clean = rows.find("after the demo") != std::string::npos &&
+                       rows.find("Quillmoor") == std::string::npos &&
+                       rows.find("ABCDEFG") == std::string::npos;
+    return clean ? "" : "the screen:\n" + rows;
+  }));
+}
+
 INSTANTIATE_TEST_SUITE_P(RealTerminals, Modes,
                          ::testing::Values(Emulator::kXterm, Emulator::kUrxvt),
                          [](const ::testing::TestParamInfo<Emulator>& param) {
