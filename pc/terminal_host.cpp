@@ -126,6 +126,7 @@ std::unique_ptr<Host> make_terminal_host() {
   terminal::SessionOptions options;
   options.colour = terminal::colour_depth(environment);
   options.cursor_shape = terminal::takes_cursor_shape(environment.term);
+  options.application_keypad = terminal::takes_application_keypad(environment.term);
   options.codeset = environment.codeset;
   std::string refusal;
   std::unique_ptr<terminal::Session> session =

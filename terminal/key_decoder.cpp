@@ -23,8 +23,11 @@
 // them; enhanced words with a higher scan stay as they are, since that function drops them by
 // their scan. The BIOS read functions turn these back into what the program sees.
 //
-// Input is taken to be UTF-8: a byte with bit 7 set is never read as Alt (8-bit meta). Alt plus
-// keypad digits stores nothing, since the PC's number entry needs Alt's release.
+// A byte with bit 7 set is part of a character (UTF-8, or the locale's 8-bit set); only where it is
+// no character at all (every such byte in ASCII) is it a key with Alt (8-bit meta). In UTF-8 the
+// 8-bit form of Alt-x is the character U+00F8, which cannot be told from typing it, so the session
+// asks xterm to send ESC first instead. Alt plus keypad digits stores nothing, since the PC's
+// number entry needs Alt's release.
 #include "wendril/terminal/key_decoder.h"
 
 #include <algorithm>
@@ -92,24 +95,26 @@ constexpr std::array<FinalKey, 33> kSs3Finals = {{
     {'b', Key::kDown, keys::kCtrl},
     {'c', Key::kRight, keys::kCtrl},
     {'d', Key::kLeft, keys::kCtrl},
-    // The keypad in application mode (VT100 codes; l is the Linux console's +)
+    // The keypad in application mode (VT100 codes; l is the Linux console's +). The digit codes
+    // come only with NumLock off (rxvt-unicode, mlterm; with NumLock on they send the digits
+    // themselves, as xterm does in either state), so they are the keys' navigation meaning.
     {'M', Key::kPadEnter, keys::kNoMods},
     {'j', Key::kPadStar, keys::kNoMods},
     {'k', Key::kPadPlus, keys::kNoMods},
     {'l', Key::kPadPlus, keys::kNoMods},
     {'m', Key::kPadMinus, keys::kNoMods},
-    {'n', Key::kPadPeriod, keys::kNoMods},
+    {'n', Key::kPadDelete, keys::kNoMods},
     {'o', Key::kPadSlash, keys::kNoMods},
-    {'p', Key::kPad0, keys::kNoMods},
-    {'q', Key::kPad1, keys::kNoMods},
-    {'r', Key::kPad2, keys::kNoMods},
-    {'s', Key::kPad3, keys::kNoMods},
-    {'t', Key::kPad4, keys::kNoMods},
-    {'u', Key::kPad5, keys::kNoMods},
-    {'v', Key::kPad6, keys::kNoMods},
-    {'w', Key::kPad7, keys::kNoMods},
-    {'x', Key::kPad8, keys::kNoMods},
-    {'y', Key::kPad9, keys::kNoMods},
+    {'p', Key::kPadInsert, keys::kNoMods},
+    {'q', Key::kPadEnd, keys::kNoMods},
+    {'r', Key::kPadDown, keys::kNoMods},
+    {'s', Key::kPadPageDown, keys::kNoMods},
+    {'t', Key::kPadLeft, keys::kNoMods},
+    {'u', Key::kPadBegin, keys::kNoMods},
+    {'v', Key::kPadRight, keys::kNoMods},
+    {'w', Key::kPadHome, keys::kNoMods},
+    {'x', Key::kPadUp, keys::kNoMods},
+    {'y', Key::kPadPageUp, keys::kNoMods},
     // mintty's unambiguous Esc (DECSET 7727, used by tmux)
     {'[', Key::kEsc, keys::kNoMods},
 }};
@@ -670,6 +675,16 @@ Decoded decode_text(std::span<const std::uint8_t> input, bool timed_out,
   }
   if (options.codeset != Codeset::kUtf8) {
     const char32_t code_point = typed_code_point(options.codeset, b);
+    // A byte that is no character of the terminal's set, with a printable character or DEL in
+    // its low seven bits, is that key with Alt: the eighth bit is how a terminal not asked to
+    // send ESC first marks Alt (xterm's eightBitInput, urxvt's meta8).
+    const auto low = static_cast<std::uint8_t>(b & 0x7F);
+    if (code_point == 0 && low >= 0x20) {
+      Decoded plain = decode_text(std::span<const std::uint8_t>(&low, 1), true, options);
+      if (plain.status != KeyStatus::kKey) return discard(1);
+      plain.press.mods |= keys::kAlt;
+      return plain;
+    }
     const int pc = code_point != 0 ? unicode_to_cp437(code_point) : -1;
     if (pc <= 0) return discard(1);
     return key({Key::kCodePage, keys::kNoMods, static_cast<std::uint8_t>(pc)}, 1);

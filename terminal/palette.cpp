@@ -33,6 +33,11 @@ void add_colour(EscapeBuffer& out, ColourDepth depth, std::uint8_t colour, bool 
     out.add_number(rgb.blue);
     return;
   }
+  if (depth == ColourDepth::kPalette256) {
+    out.add(background ? "48;5;" : "38;5;");
+    out.add_number(kPalette256OfPc[colour & 0x0FU]);
+    return;
+  }
   const bool bright = colour >= 8;
   if (background) {
     out.add(bright ? "10" : "4");
@@ -77,6 +82,9 @@ constexpr std::size_t colour_size(ColourDepth depth, std::size_t colour, bool ba
     const Rgb& rgb = kVgaPalette[colour & 0x0FU];
     return 6 + digit_count(rgb.red) + 1 + digit_count(rgb.green) + 1 + digit_count(rgb.blue);
   }
+  if (depth == ColourDepth::kPalette256) {
+    return 6 + digit_count(kPalette256OfPc[colour & 0x0FU]);  // ;38;5;n ;48;5;n
+  }
   return background && colour >= 8 ? 4 : 3;  // ;10n for a bright background, else ;3n ;9n ;4n
 }
 
@@ -107,8 +115,10 @@ constexpr SgrFlagSizes flag_sizes() {
 
 }  // namespace
 
-constinit const std::array<SgrSizes, 2> kSgrSizes = {sgr_sizes_of(ColourDepth::kAnsi16),
-                                                     sgr_sizes_of(ColourDepth::kTrueColour)};
+// In the order of ColourDepth.
+constinit const std::array<SgrSizes, 3> kSgrSizes = {sgr_sizes_of(ColourDepth::kAnsi16),
+                                                     sgr_sizes_of(ColourDepth::kTrueColour),
+                                                     sgr_sizes_of(ColourDepth::kPalette256)};
 constinit const SgrFlagSizes kSgrFlagSizes = flag_sizes();
 
 void append_sgr(EscapeBuffer& out, ColourDepth depth, Style from, bool from_known, Style to) {

@@ -43,6 +43,55 @@ inline constexpr std::array<Rgb, 16> kVgaPalette = {{
 // the same with 90 + n.
 inline constexpr std::array<std::uint8_t, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The 256-colour palette of xterm and the terminals that copy it: entries 0-15 are the ANSI
+// colours, which every user may set; 16-231 a 6 x 6 x 6 cube with the levels below; 232-255 a
+// ramp of greys from 8 in steps of 10. Only the cube and the ramp are the same everywhere.
+inline constexpr std::array<std::uint8_t, 6> kCubeLevels = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
+inline constexpr int kFirstFixedColour = 16;
+inline constexpr int kFirstGrey = 232;
+
+[[nodiscard]] constexpr Rgb fixed_palette_colour(int index) {
+  if (index >= kFirstGrey) {
+    const auto grey = static_cast<std::uint8_t>(8 + 10 * (index - kFirstGrey));
+    return {grey, grey, grey};
+  }
+  const int cube = index - kFirstFixedColour;
+  return {kCubeLevels[static_cast<std::size_t>(cube / 36)],
+          kCubeLevels[static_cast<std::size_t>(cube / 6 % 6)],
+          kCubeLevels[static_cast<std::size_t>(cube % 6)]};
+}
+
+namespace detail {
+[[nodiscard]] constexpr int square(int x) { return x * x; }
+// The fixed entry (16-255) nearest to `rgb`, by squared distance; the first of equals.
+[[nodiscard]] constexpr std::uint8_t nearest_fixed_colour(Rgb rgb) {
+  int best = kFirstFixedColour;
+  int best_distance = 1 << 30;
+  for (int i = kFirstFixedColour; i <= 255; ++i) {
+    const Rgb c = fixed_palette_colour(i);
+    const int distance =
+        square(c.red - rgb.red) + square(c.green - rgb.green) + square(c.blue - rgb.blue);
+    if (distance < best_distance) {
+      best = i;
+      best_distance = distance;
+    }
+  }
+  return static_cast<std::uint8_t>(best);
+}
+}  // namespace detail
+
+// The palette entry (SGR 38;5;n / 48;5;n) of each of the sixteen PC colours: the nearest fixed
+// entry to its VGA value. The ANSI sixteen are left out, since their values are the user's. The
+// VGA greys have close entries in the ramp (0xAA: 248 is 0xA8; 0x55: 240 is 0x58), which the
+// ANSI sixteen of most terminals do not (xterm's light grey is 0xE5, its white 0xFF).
+inline constexpr std::array<std::uint8_t, 16> kPalette256OfPc = [] {
+  std::array<std::uint8_t, 16> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    table[i] = detail::nearest_fixed_colour(kVgaPalette[i]);
+  }
+  return table;
+}();
+
 // Appends the SGR sequence that turns the pen `from` into `to`: the shorter of changing only what
 // differs and resetting first. An unknown `from` (from_known false) is always reset. Appends
 // nothing when the pen is already `to`.
@@ -58,7 +107,7 @@ struct SgrSizes {
   std::array<std::uint8_t, kSgrColourValues> background;
 };
 using SgrFlagSizes = std::array<std::array<std::uint8_t, kSgrFlagValues>, kSgrFlagValues>;
-extern const std::array<SgrSizes, 2> kSgrSizes;  // [depth]
+extern const std::array<SgrSizes, 3> kSgrSizes;  // [depth]
 extern const SgrFlagSizes kSgrFlagSizes;
 
 namespace detail {
@@ -71,7 +120,7 @@ inline constexpr std::size_t kSgrFrame = 3;
          kSgrFlagSizes[from.flags & 0x0FU][to.flags & 0x0FU];
 }
 [[nodiscard]] inline const SgrSizes& sgr_sizes(ColourDepth depth) {
-  return kSgrSizes[depth == ColourDepth::kTrueColour ? 1 : 0];
+  return kSgrSizes[static_cast<std::size_t>(depth)];
 }
 }  // namespace detail
 

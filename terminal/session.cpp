@@ -31,6 +31,11 @@ constexpr std::string_view kCursorShapeFamilies[] = {
 };
 
 constexpr std::string_view kTrueColourNames[] = {"truecolor", "24bit"};
+// Terminal types with the 256-colour palette say so at their end (xterm-256color, tmux-256color).
+constexpr std::string_view k256ColourSuffix = "256color";
+// Families whose keypad in application mode sends codes that read as other keys: the Linux
+// console's / * - are SS3 Q R S, which are F2-F4 everywhere else.
+constexpr std::string_view kNumericKeypadFamilies[] = {"linux"};
 
 // Entering the session's screen: the alternate screen (the user's screen comes back at the end),
 // autowrap off so that the bottom-right cell can be written, the cursor hidden, and bracketed paste
@@ -46,16 +51,26 @@ constexpr std::string_view kEnterModes[] = {
 // unambiguous sequences. The alternate screen has its own stack, so push after entering it and pop
 // before leaving it.
 constexpr std::string_view kKittyPush = "\x1b[>1u";
+// While the program runs: Alt as an ESC before the key (xterm's metaSendsEscape, mode 1036), which
+// other terminals do already, rather than a character with its eighth bit set; and the keypad in
+// application mode (DECKPAM), so that its keys are told from the main keyboard's (Enter, + - * /)
+// where the terminal honours it. Both are put back as the terminal said they were.
+constexpr std::string_view kMetaSendsEscapeOn = "\x1b[?1036h";
+constexpr std::string_view kMetaSendsEscapeOff = "\x1b[?1036l";
+constexpr std::string_view kApplicationKeypad = "\x1b=";
+constexpr std::string_view kNumericKeypad = "\x1b>";
 constexpr std::string_view kKittyPop = "\x1b[<u";
-// Queries, one entry each: the kitty protocol's flags, whether modes 2026 (synchronized update)
-// and 2004 (bracketed paste, to be put back as it was) are known and set, a test of REP, and the
-// primary device attributes, which every terminal answers and answers last. The REP test writes a
+// Queries, one entry each: the kitty protocol's flags, whether modes 2026 (synchronized update),
+// 2004 (bracketed paste), 1036 (Alt as ESC first) and 66 (the application keypad) are known and
+// set (the last three to be put back as they were), a test of REP, and the primary device
+// attributes, which every terminal answers and answers last. The REP test writes a
 // box-drawing character (U+2550, as the PC's glyphs are mostly outside ASCII) at the top-left
 // corner, repeats it once and asks where the cursor is: some terminals (tmux) repeat only ASCII
 // characters. The first picture clears the screen, so the test leaves nothing behind. Where the
 // terminal does not take UTF-8 the test is left out (its bytes would be C1 controls there).
 constexpr std::string_view kKittyQuery = "\x1b[?u";
-constexpr std::string_view kModeQueries[] = {"\x1b[?2026$p", "\x1b[?2004$p"};
+constexpr std::string_view kModeQueries[] = {"\x1b[?2026$p", "\x1b[?2004$p", "\x1b[?1036$p",
+                                             "\x1b[?66$p"};
 constexpr std::string_view kRepeatTest = "\x1b[H\xe2\x95\x90\x1b[b\x1b[6n";
 constexpr std::string_view kLastQuery = "\x1b[c";
 // Where the REP test leaves the cursor on a terminal that repeats.
@@ -67,6 +82,9 @@ constexpr std::string_view kEndUpdate = "\x1b[?2026l";
 // Leaving, in this order (see leave_string): what only some terminals were given, then the pen
 // reset and these, the alternate screen last so that the user's screen comes back as it was.
 constexpr std::string_view kResetPen = "\x1b[0m";
+// The picture cleared, in the default colours, before the alternate screen is left: a terminal
+// that has no alternate screen (GNU screen without altscreen) would keep it otherwise.
+constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
 constexpr std::string_view kAsciiSet = "\x1b(B";
 constexpr std::string_view kDefaultCursorShape = "\x1b[0 q";
 constexpr std::string_view kBracketedPasteOn = "\x1b[?2004h";
@@ -74,6 +92,8 @@ constexpr std::string_view kLeaveModes[] = {"\x1b[?7h", "\x1b[?25h", "\x1b[?1049
 
 constexpr int kSynchronizedUpdateMode = 2026;
 constexpr int kBracketedPasteMode = 2004;
+constexpr int kMetaSendsEscapeMode = 1036;
+constexpr int kKeypadMode = 66;  // DECNKM: set while the keypad is in application mode
 // DECRPM values: 1 set, 2 reset, 3 permanently set, 4 permanently reset, 0 not recognised.
 constexpr int kFirstKnownSetting = 1;
 constexpr int kLastKnownSetting = 3;
@@ -106,26 +126,43 @@ std::string environment_value(const char* name, bool* set = nullptr) {
   return value != nullptr ? std::string(value) : std::string();
 }
 
-std::string enter_string(bool kitty) {
+// What the session turns on for the keys once the terminal has said how it had them (so that
+// leaving can put them back): Alt as ESC first, the keypad's application mode where it is taken,
+// the kitty flags where the terminal has them.
+std::string key_modes(const TerminalReplies& replies, bool application_keypad) {
+  std::string s(kMetaSendsEscapeOn);
+  if (application_keypad) s += kApplicationKeypad;
+  if (replies.kitty_keyboard) s += kKittyPush;
+  return s;
+}
+
+// `replies` is null before the terminal has answered: the key modes are not changed yet.
+std::string enter_string(const TerminalReplies* replies, bool application_keypad) {
   std::string s;
   for (const std::string_view mode : kEnterModes) s += mode;
-  if (kitty) s += kKittyPush;
+  if (replies != nullptr) s += key_modes(*replies, application_keypad);
   return s;
 }
 
 // Leaving puts back what the session changed and the terminal said was otherwise: the kitty flags
-// pushed, bracketed paste where it was on, the cursor's shape once one was sent.
-std::string leave_string(const TerminalFeatures& features, const TerminalReplies& replies,
-                         bool cursor_shape_sent) {
+// pushed, bracketed paste where it was on, Alt and the keypad as they were, the cursor's shape
+// once one was sent.
+std::string leave_string(const TerminalFeatures& features, const TerminalReplies* replies,
+                         bool cursor_shape_sent, bool application_keypad) {
   std::string s;
   // A batch cut short by a signal may have left the terminal holding back its output, or with
   // the line-drawing set in place of ASCII.
   if (features.synchronized_update) s += kEndUpdate;
   s += kAsciiSet;
-  if (replies.kitty_keyboard) s += kKittyPop;
+  if (replies != nullptr && replies->kitty_keyboard) s += kKittyPop;
   s += kResetPen;
   if (cursor_shape_sent) s += kDefaultCursorShape;
-  if (replies.bracketed_paste) s += kBracketedPasteOn;
+  if (replies != nullptr) {
+    if (replies->bracketed_paste) s += kBracketedPasteOn;
+    s += replies->meta_sends_escape ? kMetaSendsEscapeOn : kMetaSendsEscapeOff;
+    if (application_keypad && !replies->application_keypad) s += kNumericKeypad;
+  }
+  s += kClearScreen;
   for (const std::string_view mode : kLeaveModes) s += mode;
   return s;
 }
@@ -193,6 +230,8 @@ void note_reply(const Reply& reply, TerminalReplies& replies) {
       replies.synchronized_update = setting >= kFirstKnownSetting && setting <= kLastKnownSetting;
     }
     if (reply.parameters[0] == kBracketedPasteMode) replies.bracketed_paste = is_set(setting);
+    if (reply.parameters[0] == kMetaSendsEscapeMode) replies.meta_sends_escape = is_set(setting);
+    if (reply.parameters[0] == kKeypadMode) replies.application_keypad = is_set(setting);
   }
 }
 
@@ -276,6 +315,7 @@ TerminalEnvironment TerminalEnvironment::from_process() {
   e.term = environment_value("TERM", &e.term_set);
   e.no_color = environment_value("NO_COLOR");
   e.colorterm = environment_value("COLORTERM");
+  e.colours = environment_value("WENDRIL_COLOURS");
   e.codeset = user_codeset(environment_value("WENDRIL_UTF8") == "1");
   return e;
 }
@@ -290,10 +330,24 @@ bool shows_colour(const TerminalEnvironment& environment) {
 }
 
 ColourDepth colour_depth(const TerminalEnvironment& environment) {
-  const std::string value = lowercase(environment.colorterm);
-  const bool truecolour = std::find(std::begin(kTrueColourNames), std::end(kTrueColourNames),
-                                    value) != std::end(kTrueColourNames);
-  return truecolour ? ColourDepth::kTrueColour : ColourDepth::kAnsi16;
+  const auto promises_truecolour = [](std::string_view value) {
+    return std::find(std::begin(kTrueColourNames), std::end(kTrueColourNames), value) !=
+           std::end(kTrueColourNames);
+  };
+  // The user's own word first: it also serves a terminal that is given COLORTERM wrongly (one
+  // started from a terminal that has 24-bit colour, without it itself).
+  const std::string told = lowercase(environment.colours);
+  if (told == "16") return ColourDepth::kAnsi16;
+  if (told == "256") return ColourDepth::kPalette256;
+  if (promises_truecolour(told)) return ColourDepth::kTrueColour;
+  if (promises_truecolour(lowercase(environment.colorterm))) return ColourDepth::kTrueColour;
+  if (ends_with(environment.term, k256ColourSuffix)) return ColourDepth::kPalette256;
+  return ColourDepth::kAnsi16;
+}
+
+bool takes_application_keypad(std::string_view term) {
+  return std::none_of(std::begin(kNumericKeypadFamilies), std::end(kNumericKeypadFamilies),
+                      [&](std::string_view family) { return in_family(term, family); });
 }
 
 bool takes_cursor_shape(std::string_view term) {
@@ -356,11 +410,13 @@ Session::Session(TerminalFeatures features, const SessionOptions& options, std::
     : presenter_(features, glyph_bytes(options.codeset)), escape_timeout_(options.escape_timeout) {
   decoder_options_.erase = erase;
   decoder_options_.codeset = options.codeset;
+  application_keypad_ = options.application_keypad;
 }
 
 void Session::update_leave_string() {
-  tty::set_strings(enter_string(replies_.kitty_keyboard),
-                   leave_string(presenter_.features(), replies_, cursor_shape_sent_));
+  tty::set_strings(
+      enter_string(&replies_, application_keypad_),
+      leave_string(presenter_.features(), &replies_, cursor_shape_sent_, application_keypad_));
 }
 
 std::unique_ptr<Session> Session::open(const TerminalEnvironment& environment,
@@ -390,9 +446,8 @@ std::unique_ptr<Session> Session::open(const TerminalEnvironment& environment,
   TerminalFeatures features;
   features.colour = options.colour;
   features.cursor_shape = options.cursor_shape;
-  const TerminalReplies nothing_yet;
-  if (!tty::take(saved, tty::raw_modes(saved), enter_string(false),
-                 leave_string(features, nothing_yet, false))) {
+  if (!tty::take(saved, tty::raw_modes(saved), enter_string(nullptr, false),
+                 leave_string(features, nullptr, false, false))) {
     refusal = std::string("cannot switch the terminal to raw input: ") + std::strerror(errno);
     return nullptr;
   }
@@ -404,8 +459,10 @@ std::unique_ptr<Session> Session::open(const TerminalEnvironment& environment,
   read_replies(options.query_timeout, typed, replies);
   features.synchronized_update = replies.synchronized_update;
   features.repeat_character = utf8 && repeats_characters(replies, environment.term);
-  tty::set_strings(enter_string(replies.kitty_keyboard), leave_string(features, replies, false));
-  if (replies.kitty_keyboard) tty::write_all(tty::kOutput, kKittyPush);
+  // The leave string first: from the write on, the terminal has the key modes to be put back.
+  tty::set_strings(enter_string(&replies, options.application_keypad),
+                   leave_string(features, &replies, false, options.application_keypad));
+  tty::write_all(tty::kOutput, key_modes(replies, options.application_keypad));
 
   std::unique_ptr<Session> session(new Session(features, options, erase));
   session->replies_ = replies;
@@ -438,8 +495,9 @@ void Session::take_back_now() {
   if (!open_) return;
   termios saved{};
   if (::tcgetattr(tty::kInput, &saved) != 0) return;
-  if (!tty::take(saved, tty::raw_modes(saved), enter_string(replies_.kitty_keyboard),
-                 leave_string(presenter_.features(), replies_, cursor_shape_sent_))) {
+  if (!tty::take(saved, tty::raw_modes(saved), enter_string(&replies_, application_keypad_),
+                 leave_string(presenter_.features(), &replies_, cursor_shape_sent_,
+                              application_keypad_))) {
     return;
   }
   given_back_ = false;

@@ -88,7 +88,7 @@ terminal::Picture main_picture(const View& view) {
 
 terminal::TerminalFeatures xterm_features() {
   terminal::TerminalFeatures features;
-  features.colour = terminal::ColourDepth::kAnsi16;
+  features.colour = terminal::ColourDepth::kPalette256;
   features.cursor_shape = true;
   return features;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "picture_check.h"
 #include "pty_child.h"
 #include "pty_steps.h"
 #include "vterm_screen.h"
@@ -113,9 +114,12 @@ TEST(Endwin, ShellOutAndBackShowsTheWholePictureAgain) {
       },
       "the picture again, with the line added after the shell"));
   EXPECT_TRUE(raw_input(child.modes()));
+  // Yellow on blue (attribute 0x1E), in the colours an xterm-256color terminal is given.
   const TerminalCell title = resolve_reverse(child.screen().cell(3, 4));
-  EXPECT_EQ(title.fg, TerminalColour::indexed(11)) << to_string(title);  // yellow
-  EXPECT_EQ(title.bg, TerminalColour::indexed(4)) << to_string(title);   // blue
+  const TerminalCell yellow_on_blue =
+      expected_cell(3, terminal::ColourDepth::kPalette256, 0x1E00 | 'T');
+  EXPECT_EQ(title.fg, yellow_on_blue.fg) << to_string(title);
+  EXPECT_EQ(title.bg, yellow_on_blue.bg) << to_string(title);
   EXPECT_EQ(occurrences(child.output(), kEnterScreen), 2);
 
   ASSERT_TRUE(type(child, "x"));

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "picture_check.h"
 #include "pty_child.h"
 #include "pty_steps.h"
 #include "vterm_screen.h"
@@ -34,11 +35,11 @@ constexpr std::string_view kAltX = "\x1bx";
 std::string row(const VtermScreen& screen, int r) { return shown_row(screen, r); }
 
 // Whether a cell shows black on light grey, the PC's reverse video, whichever way the terminal
-// was told.
+// was told (the examples run with TERM=xterm-256color, so in the 256-colour palette's colours).
 bool reverse_video(const TerminalCell& cell) {
   const TerminalCell seen = resolve_reverse(cell);
-  return seen.reverse ||
-         (seen.bg == TerminalColour::indexed(7) && seen.fg == TerminalColour::indexed(0));
+  const TerminalCell reverse = expected_cell(3, terminal::ColourDepth::kPalette256, 0x7020);
+  return seen.reverse || (seen.bg == reverse.bg && seen.fg == reverse.fg);
 }
 
 class ExampleRun {
@@ -206,11 +207,12 @@ int selected_item(const VtermScreen& s) {
   return selected;
 }
 
-// The cells of rows [first, last] as the terminal shows them, to compare pictures.
+// The cells of rows [first, last] as the terminal shows them, to compare pictures (reverse video
+// resolved, since the same look may be drawn either way).
 std::vector<TerminalCell> cells(const VtermScreen& s, int first, int last) {
   std::vector<TerminalCell> out;
   for (int r = first; r <= last; ++r) {
-    for (int c = 0; c < s.columns(); ++c) out.push_back(s.cell(r, c));
+    for (int c = 0; c < s.columns(); ++c) out.push_back(resolve_reverse(s.cell(r, c)));
   }
   return out;
 }

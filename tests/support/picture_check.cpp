@@ -35,10 +35,40 @@ constexpr std::array<Rgb, 16> kVga = {{{0x00, 0x00, 0x00},
 constexpr std::array<std::uint8_t, 16> kAnsiIndex = {0, 4,  2,  6,  1, 5,  3,  7,
                                                      8, 12, 10, 14, 9, 13, 11, 15};
 
+// The colours every 256-colour terminal gives entries 16-255 (the cube, then the grey ramp).
+Rgb fixed_entry(int index) {
+  if (index >= 232) {
+    const auto grey = static_cast<std::uint8_t>(8 + 10 * (index - 232));
+    return {grey, grey, grey};
+  }
+  constexpr std::array<std::uint8_t, 6> kLevels = {0, 95, 135, 175, 215, 255};
+  const int cube = index - 16;
+  return {kLevels[static_cast<std::size_t>(cube / 36)],
+          kLevels[static_cast<std::size_t>(cube / 6 % 6)],
+          kLevels[static_cast<std::size_t>(cube % 6)]};
+}
+
+// The entry among 16-255 whose colour is nearest the VGA colour (0-15 are the user's).
+std::uint8_t nearest_entry(const Rgb& want) {
+  int best = 16;
+  int best_distance = 1 << 30;
+  for (int i = 16; i < 256; ++i) {
+    const Rgb c = fixed_entry(i);
+    const int distance = (c.r - want.r) * (c.r - want.r) + (c.g - want.g) * (c.g - want.g) +
+                         (c.b - want.b) * (c.b - want.b);
+    if (distance < best_distance) {
+      best = i;
+      best_distance = distance;
+    }
+  }
+  return static_cast<std::uint8_t>(best);
+}
+
 TerminalColour colour(ColourDepth depth, int pc_colour) {
   const auto i = static_cast<std::size_t>(pc_colour);
   if (depth == ColourDepth::kTrueColour)
     return TerminalColour::rgb(kVga[i].r, kVga[i].g, kVga[i].b);
+  if (depth == ColourDepth::kPalette256) return TerminalColour::indexed(nearest_entry(kVga[i]));
   return TerminalColour::indexed(kAnsiIndex[i]);
 }
 

@@ -419,6 +419,12 @@ void PtyChild::answer_start_queries() {
     reply += "\x1b[?2026;" + std::to_string(a.synchronized_update) + "$y";
   }
   if (a.bracketed_paste >= 0) reply += "\x1b[?2004;" + std::to_string(a.bracketed_paste) + "$y";
+  if (a.meta_sends_escape >= 0) {
+    reply += "\x1b[?1036;" + std::to_string(a.meta_sends_escape) + "$y";
+  }
+  if (a.application_keypad >= 0) {
+    reply += "\x1b[?66;" + std::to_string(a.application_keypad) + "$y";
+  }
   if (a.position_column > 0) reply += "\x1b[1;" + std::to_string(a.position_column) + "R";
   if (a.device_attributes) reply += "\x1b[?62;22c";
   send_answers(reply);

@@ -33,7 +33,9 @@ struct Answers {
   int position_column = 0;        // CSI 1 ; column R; 0 sends no position report
   bool device_attributes = true;  // CSI ? 62 ; 22 c
   std::chrono::milliseconds delay{0};
-  int bracketed_paste = -1;  // the DECRPM value for mode 2004; -1 sends none
+  int bracketed_paste = -1;     // the DECRPM value for mode 2004; -1 sends none
+  int meta_sends_escape = -1;   // for mode 1036 (Alt as ESC first)
+  int application_keypad = -1;  // for mode 66 (DECNKM, the keypad in application mode)
 };
 
 struct PtyOptions {

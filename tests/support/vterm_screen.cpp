@@ -175,6 +175,13 @@ std::string VtermScreen::row_text(int row) const {
   return text;
 }
 
+TerminalColour VtermScreen::palette_rgb(std::uint8_t index) const {
+  VTermColor colour;
+  vterm_color_indexed(&colour, index);
+  vterm_screen_convert_color_to_rgb(screen_, &colour);
+  return TerminalColour::rgb(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
+}
+
 int VtermScreen::cursor_row() const {
   VTermPos pos{};
   vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);

@@ -81,6 +81,9 @@ class VtermScreen {
   // half of a double-width glyph adds nothing).
   [[nodiscard]] std::string row_text(int row) const;
 
+  // The colour a palette entry has in libvterm's own palette.
+  [[nodiscard]] TerminalColour palette_rgb(std::uint8_t index) const;
+
   [[nodiscard]] int cursor_row() const;
   [[nodiscard]] int cursor_column() const;
   [[nodiscard]] bool cursor_visible() const { return cursor_visible_; }

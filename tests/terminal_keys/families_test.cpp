@@ -151,7 +151,7 @@ TEST(LinuxConsoleKeys, FunctionAndEditingKeys) {
       key("Home", "\033[1~", 0x47E0),
       key("End", "\033[4~", 0x4FE0),
       key("keypad 5", "\033[G", 0x4CF0),
-      key("app keypad 5", "\033Ou", 0x4C35),
+      key("app keypad 5", "\033Ou", 0x4CF0),
       drop("CSI [ F", "\033[[F"),
       drop("CSI [ then a control byte", "\033[[\r", 3),
   };
@@ -315,14 +315,16 @@ TEST(ModifyOtherKeys, BothFormats) {
   expect_cases(kCases);
 }
 
+// The digit codes come only with NumLock off (rxvt-unicode, mlterm), so they are the keys'
+// navigation meaning, as a PC gives them with NumLock off.
 TEST(KeypadKeys, ApplicationModeCodes) {
   constexpr std::array kCases = {
-      key("0", "\033Op", 0x5230),           key("1", "\033Oq", 0x4F31),
-      key("2", "\033Or", 0x5032),           key("3", "\033Os", 0x5133),
-      key("4", "\033Ot", 0x4B34),           key("5", "\033Ou", 0x4C35),
-      key("6", "\033Ov", 0x4D36),           key("7", "\033Ow", 0x4737),
-      key("8", "\033Ox", 0x4838),           key("9", "\033Oy", 0x4939),
-      key(".", "\033On", 0x532E),           key("Enter", "\033OM", 0xE00D),
+      key("0 Ins", "\033Op", 0x5200),       key("1 End", "\033Oq", 0x4F00),
+      key("2 Down", "\033Or", 0x5000),      key("3 PgDn", "\033Os", 0x5100),
+      key("4 Left", "\033Ot", 0x4B00),      key("5", "\033Ou", 0x4CF0),
+      key("6 Right", "\033Ov", 0x4D00),     key("7 Home", "\033Ow", 0x4700),
+      key("8 Up", "\033Ox", 0x4800),        key("9 PgUp", "\033Oy", 0x4900),
+      key(". Del", "\033On", 0x5300),       key("Enter", "\033OM", 0xE00D),
       key("+", "\033Ok", 0x4E2B),           key("+ (Linux)", "\033Ol", 0x4E2B),
       key("-", "\033Om", 0x4A2D),           key("*", "\033Oj", 0x372A),
       key("/", "\033Oo", 0xE02F),           drop("= has no PC key", "\033OX"),

@@ -120,6 +120,34 @@ TEST(NonKeys, TheRestOfASequenceCutByAFlushIsThrownAway) {
 
 // In an 8-bit locale a byte is one character of its set; C1 controls and what code page 437 lacks
 // are no key.
+// Where a byte with bit 7 set is no character, it is the key of its low seven bits with Alt:
+// the 8-bit form of Alt (xterm's eightBitInput outside UTF-8, urxvt's meta8). In UTF-8 and the
+// Latin sets such a byte is a character, and stays one.
+TEST(EightBitMeta, IsAltWhereTheByteIsNoCharacter) {
+  struct Typed {
+    Codeset codeset;
+    const char* bytes;
+    std::vector<std::uint16_t> words;
+  };
+  const Typed cases[] = {
+      {Codeset::kAscii, "\xf8", {0x2D00}},       // Alt-x
+      {Codeset::kAscii, "\xe1q", {0x1E00, kQ}},  // Alt-a, then q
+      {Codeset::kAscii, "\xb1", {0x7800}},       // Alt-1
+      {Codeset::kAscii, "\xc1", {0x1E00}},       // Alt-Shift-A: the Alt word
+      {Codeset::kAscii, "\xa0", {0x3920}},       // Alt-Space
+      {Codeset::kAscii, "\xff", {0x0EF0}},       // Alt-Backspace (enhanced)
+      {Codeset::kAscii, "\x8dq", {kQ}},          // Alt-Ctrl-M is told by no byte
+      {Codeset::kLatin1, "\xf8", {0x00ED}},      // ø, a character here (CP437 ED)
+      {Codeset::kUtf8, "\xc3\xb8", {0x00ED}},    // ø as UTF-8
+      {Codeset::kUtf8, "\xf8q", {kQ}},           // never a UTF-8 byte: dropped
+  };
+  for (const Typed& c : cases) {
+    KeyDecoderOptions options;
+    options.codeset = c.codeset;
+    EXPECT_EQ(decode_reads({c.bytes}, {}, options), c.words) << hex(c.bytes);
+  }
+}
+
 TEST(NonKeys, EightBitCharacterSets) {
   struct Typed {
     Codeset codeset;
@@ -135,7 +163,7 @@ TEST(NonKeys, EightBitCharacterSets) {
       {Codeset::kLatin9, "\xe9", {0x0082}},       // é
       {Codeset::kLatin9, "\xbdq", {kQ}},          // œ in place of ½
       {Codeset::kLatin9, "\xa4q", {kQ}},          // €
-      {Codeset::kAscii, "\xe9q", {kQ}},           // no character at all
+      {Codeset::kAscii, "\x85q", {kQ}},           // no character, nor a key with Alt
       {Codeset::kUtf8, "\xc3\xa9", {0x0082}},     // é as UTF-8, for comparison
   };
   for (const Typed& c : cases) {

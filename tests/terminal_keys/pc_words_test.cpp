@@ -204,7 +204,7 @@ TEST(PcWords, KeypadFromKittyAndApplicationMode) {
     const char* name;
     int navigation_code;      // kitty's code with NumLock off
     int digit_code;           // and with NumLock on
-    const char* application;  // the VT100 application keypad code
+    const char* application;  // the VT100 application keypad code (NumLock off)
     std::uint32_t navigation;
     std::uint32_t digit;
     std::uint32_t ctrl;
@@ -232,7 +232,9 @@ TEST(PcWords, KeypadFromKittyAndApplicationMode) {
     const std::string name = std::string("keypad ") + k.name;
     expect_word(name + " navigation", kitty(k.navigation_code, 1), k.navigation);
     expect_word(name + " digit", kitty(k.digit_code, 1), k.digit);
-    expect_word(name + " application", k.application, k.digit);
+    // The application keypad's digit codes come with NumLock off (rxvt-unicode, mlterm):
+    // with NumLock on those terminals send the digits themselves.
+    expect_word(name + " application", k.application, k.navigation);
     expect_word(name + " Ctrl", kitty(k.navigation_code, 5), k.ctrl);
     expect_word(name + " Ctrl digit", kitty(k.digit_code, 5), k.ctrl);
     expect_word(name + " Alt", kitty(k.navigation_code, 3), k.alt);

@@ -116,7 +116,7 @@ TEST(Charset, EveryGlyphShowsOnTheTerminal) {
   for (const Codeset codeset : {Codeset::kUtf8, Codeset::kLatin1, Codeset::kAscii}) {
     SCOPED_TRACE(static_cast<int>(codeset));
     const terminal::Picture picture = every_glyph(codeset);
-    terminal::TerminalFeatures features;
+    terminal::TerminalFeatures features = probe_features();
     terminal::Presenter presenter(features, terminal::glyph_bytes(codeset));
     std::string bytes;
     presenter.present(picture, bytes);

@@ -33,17 +33,50 @@ TEST(TerminalEnvironment, ColourIsLeftOutWhenAskedOrMissing) {
   }
 }
 
-TEST(TerminalEnvironment, TrueColourOnlyWhenColortermPromisesIt) {
-  const std::pair<const char*, ColourDepth> cases[] = {
-      {"truecolor", ColourDepth::kTrueColour}, {"24bit", ColourDepth::kTrueColour},
-      {"TrueColor", ColourDepth::kTrueColour}, {"", ColourDepth::kAnsi16},
-      {"yes", ColourDepth::kAnsi16},           {"256", ColourDepth::kAnsi16},
+TEST(TerminalEnvironment, ColoursAsTheTerminalOffersThem) {
+  struct DepthCase {
+    const char* term;
+    const char* colorterm;
+    const char* colours;  // WENDRIL_COLOURS
+    ColourDepth depth;
   };
-  for (const auto& [value, depth] : cases) {
+  const DepthCase cases[] = {
+      {"xterm", "truecolor", "", ColourDepth::kTrueColour},
+      {"xterm", "24bit", "", ColourDepth::kTrueColour},
+      {"xterm", "TrueColor", "", ColourDepth::kTrueColour},
+      {"xterm-256color", "truecolor", "", ColourDepth::kTrueColour},
+      {"xterm-256color", "", "", ColourDepth::kPalette256},
+      {"tmux-256color", "", "", ColourDepth::kPalette256},
+      {"rxvt-unicode-256color", "", "", ColourDepth::kPalette256},
+      {"xterm", "", "", ColourDepth::kAnsi16},
+      {"xterm-256", "", "", ColourDepth::kAnsi16},
+      {"linux", "", "", ColourDepth::kAnsi16},
+      {"xterm", "yes", "", ColourDepth::kAnsi16},
+      {"xterm", "256", "", ColourDepth::kAnsi16},
+      // The user's word over what TERM and COLORTERM say.
+      {"xterm", "", "256", ColourDepth::kPalette256},
+      {"rxvt-unicode-256color", "truecolor", "256", ColourDepth::kPalette256},
+      {"xterm-256color", "truecolor", "16", ColourDepth::kAnsi16},
+      {"xterm", "", "24bit", ColourDepth::kTrueColour},
+      {"xterm-256color", "", "lots", ColourDepth::kPalette256},
+  };
+  for (const DepthCase& c : cases) {
     TerminalEnvironment e;
-    e.colorterm = value;
-    EXPECT_EQ(colour_depth(e), depth) << "COLORTERM=" << value;
+    e.term_set = true;
+    e.term = c.term;
+    e.colorterm = c.colorterm;
+    e.colours = c.colours;
+    EXPECT_EQ(colour_depth(e), c.depth)
+        << "TERM=" << c.term << " COLORTERM=" << c.colorterm << " WENDRIL_COLOURS=" << c.colours;
   }
+}
+
+TEST(TerminalEnvironment, ApplicationKeypadExceptOnTheLinuxConsole) {
+  const std::pair<const char*, bool> cases[] = {
+      {"xterm-256color", true}, {"rxvt-unicode", true}, {"tmux-256color", true},
+      {"screen", true},         {"linux", false},       {"linux-16color", false},
+  };
+  for (const auto& [term, takes] : cases) EXPECT_EQ(takes_application_keypad(term), takes) << term;
 }
 
 TEST(TerminalEnvironment, CursorShapeForXtermLikeFamilies) {

@@ -67,7 +67,7 @@ TEST(TerminalGiveBack, ForAWhileThenTakenAgain) {
   child.signal(SIGUSR2);
   EXPECT_EQ(child.next_report(kPatience), "326D");
   EXPECT_TRUE(raw(child.modes()) || !child.running());
-  terminal::TerminalFeatures features;
+  terminal::TerminalFeatures features = probe_features();
   features.cursor_shape = true;
   const terminal::Picture picture = probe_picture();
   EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
@@ -126,7 +126,7 @@ TEST(TerminalGiveBack, ModesArePutBackAsTheTerminalHadThem) {
 // the one told. Brought back, the program shows what fits the size the terminal has now.
 TEST(TerminalGiveBack, AResizeWhileStoppedIsSeenOnContinue) {
   const terminal::Picture picture = probe_picture();
-  terminal::TerminalFeatures features;
+  terminal::TerminalFeatures features = probe_features();
   features.cursor_shape = true;
   struct Case {
     const char* name;

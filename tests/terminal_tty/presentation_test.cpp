@@ -49,7 +49,13 @@ struct LookCase {
 // the probe's display cell for cell, the bottom-right cell included.
 TEST(TerminalPresentation, ShowsTheDisplayAsTheEnvironmentAsks) {
   const LookCase cases[] = {
-      {"colour", {"TERM=xterm-256color"}, false, terminal::ColourDepth::kAnsi16, true},
+      {"colour", {"TERM=xterm-256color"}, false, terminal::ColourDepth::kPalette256, true},
+      {"sixteen colours", {"TERM=xterm"}, false, terminal::ColourDepth::kAnsi16, true},
+      {"sixteen colours asked for",
+       {"TERM=xterm-256color", "WENDRIL_COLOURS=16"},
+       false,
+       terminal::ColourDepth::kAnsi16,
+       true},
       {"24-bit colour",
        {"TERM=xterm-256color", "COLORTERM=truecolor"},
        false,
@@ -63,7 +69,7 @@ TEST(TerminalPresentation, ShowsTheDisplayAsTheEnvironmentAsks) {
       {"empty NO_COLOR",
        {"TERM=xterm-256color", "NO_COLOR="},
        false,
-       terminal::ColourDepth::kAnsi16,
+       terminal::ColourDepth::kPalette256,
        true},
       {"monochrome terminal", {"TERM=vt100"}, true, terminal::ColourDepth::kAnsi16, false},
   };
@@ -74,7 +80,7 @@ TEST(TerminalPresentation, ShowsTheDisplayAsTheEnvironmentAsks) {
     PtyChild child(options);
     ASSERT_TRUE(ready(child));
     const terminal::Picture picture = c.monochrome ? monochrome(probe_picture()) : probe_picture();
-    terminal::TerminalFeatures features;
+    terminal::TerminalFeatures features = probe_features();
     features.colour = c.depth;
     features.cursor_shape = c.cursor_shape;
     EXPECT_TRUE(shows(child, picture, features))
@@ -91,7 +97,7 @@ TEST(TerminalPresentation, SmallTerminalGetsANoticeUntilItGrows) {
   PtyChild child(probe_options({"keys", "2"}));
   ASSERT_TRUE(ready(child));
   const terminal::Picture picture = probe_picture();
-  terminal::TerminalFeatures features;
+  terminal::TerminalFeatures features = probe_features();
   features.cursor_shape = true;
   ASSERT_TRUE(shows(child, picture, features));
 
@@ -122,7 +128,7 @@ TEST(TerminalPresentation, PollingProgramIsRepaintedAfterAResize) {
   PtyChild child(probe_options({"poll"}));
   ASSERT_TRUE(ready(child));
   const terminal::Picture picture = probe_picture();
-  terminal::TerminalFeatures features;
+  terminal::TerminalFeatures features = probe_features();
   features.cursor_shape = true;
   ASSERT_TRUE(shows(child, picture, features));
 
@@ -157,7 +163,7 @@ TEST(TerminalPresentation, StartingSmallShowsTheNoticeFirst) {
       },
       kPatience));
   child.resize(25, 80);
-  terminal::TerminalFeatures features;
+  terminal::TerminalFeatures features = probe_features();
   features.cursor_shape = true;
   EXPECT_TRUE(shows(child, probe_picture(), features));
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pty_child.h"
+#include "wendril/terminal/presenter.h"
 
 namespace wendril::test {
 
@@ -25,6 +26,15 @@ inline std::vector<std::string> probe_environment(std::vector<std::string> termi
   std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8"};
   env.insert(env.end(), terminal.begin(), terminal.end());
   return env;
+}
+
+// What the probe's terminal (xterm-256color, nothing else said) is drawn with: the 256-colour
+// palette, and the cursor's shape.
+inline terminal::TerminalFeatures probe_features() {
+  terminal::TerminalFeatures features;
+  features.colour = terminal::ColourDepth::kPalette256;
+  features.cursor_shape = true;
+  return features;
 }
 
 // The probe doing what `args` say (see tty_probe.cpp).

@@ -14,6 +14,7 @@ namespace wendril::terminal {
 enum class ColourDepth : std::uint8_t {
   kAnsi16,      // SGR 30-37 / 90-97 foregrounds, 40-47 backgrounds
   kTrueColour,  // SGR 38;2;r;g;b with the exact VGA palette
+  kPalette256,  // SGR 38;5;n with the nearest entries of the 256-colour palette's fixed colours
 };
 
 // What the terminal was found to support; everything off is always safe.

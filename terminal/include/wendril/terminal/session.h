@@ -28,6 +28,9 @@ struct TerminalEnvironment {
   std::string term;       // TERM
   std::string no_color;   // NO_COLOR: any non-empty value asks for no colour
   std::string colorterm;  // COLORTERM: "truecolor" or "24bit" promise 24-bit colour
+  // WENDRIL_COLOURS: the user's word on the colours, over what TERM and COLORTERM say: "16",
+  // "256", or "truecolor" / "24bit".
+  std::string colours;
   // The terminal's character set: the locale's, or UTF-8 where WENDRIL_UTF8=1 says so.
   Codeset codeset = Codeset::kUtf8;
 
@@ -37,7 +40,12 @@ struct TerminalEnvironment {
 // Whether the picture should be in colour: not when NO_COLOR asks for none, nor on a terminal
 // type that has no colour (a "-m" or "-mono" variant, or a plain VT52/VT100/VT220 family name).
 [[nodiscard]] bool shows_colour(const TerminalEnvironment& environment);
+// The colours to draw with: 24-bit where COLORTERM promises it, the 256-colour palette where TERM
+// ends in "256color", the sixteen ANSI colours otherwise; WENDRIL_COLOURS over all of these.
 [[nodiscard]] ColourDepth colour_depth(const TerminalEnvironment& environment);
+// Whether the keypad may be put in application mode (DECKPAM): everywhere but where its codes
+// would read as other keys (the Linux console).
+[[nodiscard]] bool takes_application_keypad(std::string_view term);
 // Whether the terminal type takes DECSCUSR (CSI n SP q) for the cursor's shape.
 [[nodiscard]] bool takes_cursor_shape(std::string_view term);
 
@@ -51,7 +59,9 @@ struct TerminalReplies {
   // the terminal repeats characters.
   bool position_reported = false;
   int reported_column = 0;
-  bool bracketed_paste = false;  // CSI ? 2004 ; 1 or 3 $ y: bracketed paste was on
+  bool bracketed_paste = false;     // CSI ? 2004 ; 1 or 3 $ y: bracketed paste was on
+  bool meta_sends_escape = false;   // CSI ? 1036 ; 1 or 3 $ y: Alt sent ESC first already
+  bool application_keypad = false;  // CSI ? 66 ; 1 or 3 $ y: the keypad was in application mode
 };
 
 // Takes every complete reply (CSI ? ... final, and while no position has been reported CSI r ; c R)
@@ -78,6 +88,8 @@ struct SessionOptions {
   // repeats may be one of another character set.
   Codeset codeset = Codeset::kUtf8;
   bool cursor_shape = false;
+  // Put the keypad in application mode while the session runs (see takes_application_keypad).
+  bool application_keypad = false;
   // A lone ESC is the Esc key once no further byte has come for this long.
   std::chrono::milliseconds escape_timeout{50};
   // How long open waits for the answers to its queries; a terminal that answers nothing costs
@@ -160,6 +172,7 @@ class Session {
   KeyDecoderOptions decoder_options_;
   std::chrono::milliseconds escape_timeout_;
   TerminalReplies replies_;
+  bool application_keypad_ = false;
   bool cursor_shape_sent_ = false;  // a DECSCUSR went out: leaving puts the default shape back
   TerminalSize size_;
   std::string pending_;            // input bytes not yet decoded

@@ -1,0 +1,129 @@
+// Real terminal emulators for tests: a private X display (Xvfb), a terminal emulator window on it
+// running a program, keys typed into it with xdotool (through the XTEST extension, as a keyboard
+// would, not as sent events that terminals refuse), and the screen read back from the emulator
+// itself. Everything is started by the test and ended by the objects that started it; anything
+// that cannot be started throws, so a test that needs it fails rather than passing unseen.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "screen_dump.h"
+
+namespace wendril::test::x11 {
+
+inline constexpr std::chrono::milliseconds kPatience{10000};
+
+struct CommandResult {
+  int status = -1;  // as waitpid gives it
+  std::string output;
+  bool timed_out = false;
+  [[nodiscard]] bool ok() const { return !timed_out && status == 0; }
+};
+
+// Runs a program (a path) with `env` as its whole environment to its end; one that has not ended
+// by `timeout` is killed. What it printed on descriptor 1 is returned.
+CommandResult run_command(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                          std::chrono::milliseconds timeout = kPatience);
+
+// A program started in a process group of its own, ended with its group (SIGTERM, then SIGKILL)
+// and reaped by the destructor at the latest.
+class Process {
+ public:
+  // `fd3`, when not -1, becomes the program's descriptor 3. Throws when it cannot be started.
+  Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+          const std::string& cwd, const std::string& log, int fd3 = -1);
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  [[nodiscard]] pid_t pid() const { return pid_; }
+  [[nodiscard]] bool running();
+  // Sends SIGTERM to the group and waits for the end; SIGKILL after `grace`.
+  void stop(std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+};
+
+// An X display of its own: Xvfb on a display number that it picks itself (-displayfd), so tests
+// can run side by side; ended with the object.
+class VirtualDisplay {
+ public:
+  explicit VirtualDisplay(const std::string& folder);
+  [[nodiscard]] const std::string& name() const { return name_; }
+  // A user's environment on this display: DISPLAY, PATH, a UTF-8 locale, HOME.
+  [[nodiscard]] std::vector<std::string> environment() const;
+  // Runs xdotool on this display; throws when it fails.
+  std::string xdotool(const std::vector<std::string>& args) const;
+
+ private:
+  std::string folder_;
+  std::string name_;
+  std::optional<Process> server_;
+};
+
+enum class Emulator { kXterm, kUrxvt };
+
+struct TerminalOptions {
+  std::string program;  // a path
+  std::vector<std::string> args;
+  std::string cwd;             // where the program runs; empty: the scratch folder
+  std::string term = "xterm";  // TERM the emulator gives the program
+  // Set for the program inside the terminal, as a user's shell profile sets them
+  // (COLORTERM=..., NO_COLOR=...).
+  std::vector<std::string> env;
+  // Resources beyond those the test needs, "Name: value" each, as a user sets them in
+  // ~/.Xresources (for xterm they apply to class XTerm, for urxvt to URxvt).
+  std::vector<std::string> resources;
+};
+
+// A terminal emulator window, 80 x 25, at the display's top-left corner, running a program, with
+// the keyboard's focus. The window and the program end with the object.
+class TerminalWindow {
+ public:
+  // Throws when the emulator does not start or its window does not appear within kPatience.
+  TerminalWindow(const VirtualDisplay& display, Emulator emulator, const TerminalOptions& options,
+                 const std::string& folder);
+  ~TerminalWindow();
+  TerminalWindow(const TerminalWindow&) = delete;
+  TerminalWindow& operator=(const TerminalWindow&) = delete;
+
+  // Types keys, xdotool key names ("Up", "shift+F5", "alt+x", "KP_Add"), one after another.
+  void type(const std::vector<std::string>& keys);
+  // What the emulator shows, read from the emulator itself: xterm writes its screen as XHTML
+  // (colours as RGB), urxvt through a small extension of its own (colours as palette entries).
+  ScreenDump dump();
+  // Whether the program in the window still runs (the emulator closes when it ends).
+  [[nodiscard]] bool running() { return process_ && process_->running(); }
+  // Ends the emulator as a closed window does: the program's terminal hangs up.
+  void close();
+  [[nodiscard]] Emulator emulator() const { return emulator_; }
+
+ private:
+  const VirtualDisplay& display_;
+  Emulator emulator_;
+  std::string folder_;
+  std::string window_;
+  std::optional<Process> process_;
+};
+
+// A scratch folder of its own under /tmp, removed with the object.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  [[nodiscard]] const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace wendril::test::x11
