@@ -1,50 +1,70 @@
-// The orders of drawing a frame: each is priced, the cheapest is chosen and painted.
+// How a frame is drawn: which shifts to make before painting what they did not supply. Shifts are
+// found by comparing rows (whole rows moved up or down, runs of cells moved sideways in a row),
+// and kept only where the painter prices the frame cheaper with them.
 #pragma once
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
 #include "frame.h"
+#include "painter.h"
 
 namespace wendril::terminal::drawing {
 
-// Plans whose cost grows with the square of the pieces run only below these sizes.
-constexpr std::size_t kMaxGroupsToPermute = 4;
-constexpr std::size_t kMaxNearestSegments = 160;
-
-// The orders of drawing tried. On equal cost the one tried first in this order wins: row-major,
-// then the orders of groups as std::next_permutation gives them, then nearest-first.
-enum class Plan : std::uint8_t { kRowMajor, kByGroups, kNearestFirst };
-
-struct Choice {
-  std::size_t size = SIZE_MAX;  // with the cursor's last move
-  std::size_t rank = SIZE_MAX;  // the order of trying, which breaks a tie
-  Plan plan = Plan::kRowMajor;
-  std::array<std::size_t, kMaxGroupsToPermute> groups{};
-
-  [[nodiscard]] bool beaten_by(std::size_t other_size, std::size_t other_rank) const {
-    return other_size < size || (other_size == size && other_rank < rank);
-  }
+// Rows `top` to `bottom` move up by `by` rows (down for a negative `by`); the rows that leave
+// the block are lost, the rows that enter it come in blank.
+struct LineShift {
+  int top = 0;
+  int bottom = 0;
+  int by = 0;
 };
 
-// Where a frame's drawing left the terminal's pen and cursor.
-struct Painted {
+// On `row`, the cells from `first` to `last` move right by `by` cells (left for a negative
+// `by`); the cells pushed out of the span are lost and the ones that enter it must be drawn.
+struct CellShift {
+  int row = 0;
+  int first = 0;
+  int last = 0;
+  int by = 0;
+};
+
+// What a frame is drawn with besides painting.
+struct Plan {
+  bool has_lines = false;
+  LineShift lines;
+  std::size_t cell_shift_count = 0;
+  std::array<CellShift, kRows> cell_shifts;
+  // The cells the shifts leave empty are written in insert mode as the shifts make room,
+  // rather than inserted blank and painted later.
+  bool insert_mode = false;
+};
+
+// Where drawing a frame started, and where it left the terminal.
+struct PenAndCursor {
   Style pen;
   CursorPlace cursor;
 };
 
-// Prices the orders of drawing a frame and returns the cheapest; a nearest-first order goes to
-// `nearest_order`.
-Choice choose_plan(const Frame& frame, const Work& work, Style start_pen, CursorPlace start_cursor,
-                   const CursorPlace* final_cursor, std::array<std::size_t, kCells>& nearest_order);
+// Working memory for choosing a plan: what the terminal would show under each one priced.
+struct PlanWork {
+  Looks trial;
+  std::array<std::uint32_t, kRows> target_hashes;
+  std::array<std::uint32_t, kRows> shown_hashes;
+};
 
-// Paints a frame to `out` as `plan` orders it, ending with the cursor at `final_cursor` where
-// given; the approaches are taken from `replay` where they fit, and logged to `record`.
-Painted paint_plan(const Frame& frame, const Work& work, Style start_pen, CursorPlace start_cursor,
-                   const CursorPlace* final_cursor, const Choice& plan,
-                   const std::array<std::size_t, kCells>& nearest_order, std::string& out,
-                   const ApproachLog* replay = nullptr, ApproachLog* record = nullptr);
+// Chooses how to draw the frame onto `shown` (the terminal's looks, unchanged here). `rows`
+// limits the search to rows the frame changed, as bits.
+Plan choose_plan(const Frame& frame, const Looks& shown, PenAndCursor start, PlanWork& work,
+                 std::string* trace);
+
+// Draws the frame by `plan`, updating `shown` to what the terminal then shows; returns where the
+// pen and cursor are left. `trace`, where given, gets every piece drawn.
+PenAndCursor paint_plan(const Frame& frame, Looks& shown, PenAndCursor start, const Plan& plan,
+                        std::string& out, std::string* trace);
+
+// What drawing the frame by `plan` would write, from the same painter.
+std::size_t price_plan(const Frame& frame, const Looks& shown, PenAndCursor start, const Plan& plan,
+                       Looks& trial);
 
 }  // namespace wendril::terminal::drawing

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "wendril/terminal/charset.h"
 #include "wendril/terminal/picture.h"
@@ -16,13 +17,24 @@ enum class ColourDepth : std::uint8_t {
   kTrueColour,  // SGR 38;2;r;g;b with the exact VGA palette
 };
 
-// What the terminal was found to support; everything off is always safe.
+// What the terminal was found to support; everything off is always safe. The two on by default
+// are what nearly every terminal does: the session turns them off where it knows otherwise.
 struct TerminalFeatures {
   ColourDepth colour = ColourDepth::kAnsi16;
   bool synchronized_update = false;  // DECSET 2026 brackets around each batch
   bool repeat_character = false;     // REP (CSI n b) repeats any preceding graphic character
   bool cursor_shape = false;         // DECSCUSR (CSI n SP q) sets underline or block
+  // Erased cells (ECH, EL) take the pen's background (bce). Off: an erase is relied on only in
+  // the default colours, anything else is written as blanks.
+  bool background_erase = true;
+  // Cells and lines are inserted and deleted (ICH, DCH, insert mode, IL, DL), so that what moved
+  // is shifted rather than written again.
+  bool insert_delete = true;
 };
+
+// What undoes the modes the presenter may leave set should a batch be cut short (insert mode):
+// for the session's leave string and its restore after a fatal signal.
+inline constexpr std::string_view kPresenterModesReset = "\x1b[4l";
 
 // Keeps what the terminal shows and sends only the difference. The terminal is assumed to be on
 // the alternate screen with autowrap off; the picture sits at its top-left corner.
@@ -47,6 +59,16 @@ class Presenter {
   // present clears the terminal and repaints every cell.
   void invalidate();
 
+  // The terminal's size, where known: at exactly 80 x 25 nothing lies beside or below the
+  // picture, so erasing and shifting lines in the picture's own colours cannot colour anything
+  // else. Unknown (0) until told; any other size is taken as larger.
+  void set_terminal_size(int rows, int columns);
+
+  // While set, every present appends to `trace` an account of its frame: the rows changed, the
+  // plans priced and chosen, and every move, attribute change, control and run of glyphs sent
+  // with its size. Null stops it.
+  void set_trace(std::string* trace) { trace_ = trace; }
+
   [[nodiscard]] const TerminalFeatures& features() const { return features_; }
   // The picture last presented (a blank one before the first), kept also after invalidate, so
   // that a caller need not keep its own copy to repaint.
@@ -54,9 +76,6 @@ class Presenter {
 
  private:
   TerminalFeatures features_;
-  // What the terminal shows, as far as the presenter knows. Cells are kept as looks (see the
-  // implementation): a glyph with the colours and attributes it is drawn in.
-  std::array<std::uint32_t, kCells> shown_{};
   Picture shown_picture_{};  // the picture last presented
   bool valid_ = false;       // false: what the terminal shows is unknown; clear and repaint
   std::uint32_t pen_ = 0;    // the style the terminal draws with, packed; known while valid_
@@ -64,10 +83,12 @@ class Presenter {
   int cursor_column_ = -1;   // -1 unknown, also after writing the last column
   int cursor_visible_ = -1;  // -1 unknown, 0 hidden, 1 shown
   int cursor_style_ = -1;    // DECSCUSR value last sent; -1 unknown
-  std::unique_ptr<struct PresenterMemory> memory_;  // what it keeps to decide faster
-  // One frame's working memory (some 200 KB), allocated once: off the stack, so that a program
-  // may present from a thread with a small stack or under a small stack limit.
-  std::unique_ptr<struct PresenterWorkspace> workspace_;
+  bool exact_width_ = false;
+  bool exact_height_ = false;
+  std::string* trace_ = nullptr;
+  // What the terminal shows and what it must show, cell by cell, and the working memory of a
+  // frame: allocated once, with the presenter.
+  std::unique_ptr<struct PresenterMemory> memory_;
 };
 
 }  // namespace wendril::terminal
