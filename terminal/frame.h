@@ -46,13 +46,27 @@ using RowSet = std::uint32_t;
 static_assert(kRows <= 32, "a row set holds every row");
 constexpr RowSet row_bit(int row) { return RowSet{1} << static_cast<unsigned>(row); }
 
+// The columns of a row from the first cell to draw to the last: empty where first > last.
+struct Span {
+  int first = kColumns;
+  int last = -1;
+  [[nodiscard]] bool empty() const { return first > last; }
+  void add(int column) {
+    first = first < column ? first : column;
+    last = last > column ? last : column;
+  }
+};
+using Spans = std::array<Span, kRows>;
+inline constexpr Span kWholeRow{0, kColumns - 1};
+
 // What drawing one frame reads: the looks the terminal must show, the rows where they differ
 // from what it shows, and how the terminal was found to behave.
 struct Frame {
   const Looks* target;
   const Glyphs* glyphs;
   const TerminalFeatures* features;
-  RowSet changed = 0;         // rows of the target that differ from what the terminal shows
+  RowSet changed = 0;            // rows of the target that differ from what the terminal shows
+  const Spans* spans = nullptr;  // per changed row, where it differs
   bool exact_width = false;   // the terminal is 80 columns wide: nothing lies right of the picture
   bool exact_height = false;  // the terminal is 25 rows high: nothing lies below the picture
 

@@ -67,6 +67,8 @@ class ByteSink {
     if (trace_ != nullptr) note("pen", bytes.view());
   }
   [[nodiscard]] ColourDepth depth() const { return depth_; }
+  // Painting is never given up.
+  [[nodiscard]] static constexpr bool beaten() { return false; }
 
  private:
   void note(std::string_view what, std::string_view bytes) {
@@ -97,7 +99,9 @@ class ByteSink {
 // attribute changes come from tables checked against the sequences built.
 class CountSink {
  public:
-  explicit CountSink(ColourDepth depth) : depth_(depth) {}
+  // Past `most` bytes the count is beaten: the painter may stop there.
+  explicit CountSink(ColourDepth depth, std::size_t most = SIZE_MAX) : depth_(depth), most_(most) {}
+  [[nodiscard]] bool beaten() const { return size_ > most_; }
 
   void glyphs(const char* /*bytes*/, std::size_t size) { size_ += size; }
   void control(std::string_view bytes) { size_ += bytes.size(); }
@@ -111,6 +115,7 @@ class CountSink {
 
  private:
   ColourDepth depth_;
+  std::size_t most_;
   std::size_t size_ = 0;
 };
 
@@ -120,19 +125,34 @@ template <typename Sink>
 class Painter {
  public:
   Painter(const Frame& frame, Looks& shown, Style pen, CursorPlace cursor, Sink& sink)
-      : frame_(&frame), shown_(&shown), pen_(pen), cursor_(cursor), sink_(&sink) {}
+      : frame_(&frame),
+        shown_(&shown),
+        pen_(pen),
+        pen_key_(drawn_key(pen)),
+        cursor_(cursor),
+        sink_(&sink) {}
 
   [[nodiscard]] Style pen() const { return pen_; }
   [[nodiscard]] CursorPlace cursor() const { return cursor_; }
 
-  // Draws every cell of the row that the terminal does not show as it should, left to right.
-  void paint_row(int row) {
+  // Draws every cell of the row within `span` that the terminal does not show as it should,
+  // left to right.
+  void paint_row(int row, Span span) {
     const Look* target = &(*frame_->target)[slot(row, 0)];
     Look* shown = &(*shown_)[slot(row, 0)];
-    for (int column = 0; column < kColumns;) {
+    for (int column = span.first; column <= span.last;) {
       const Look look = target[column];
       if (shown[column] == look) {
         ++column;
+        continue;
+      }
+      // Most cells drawn are a glyph in the pen's style, unlike the next: written alone.
+      if (style_key(look) == pen_key_ && look_glyph(look) != kBlank &&
+          (column + 1 == kColumns || target[column + 1] != look)) {
+        if (cursor_.row != row || cursor_.column != column) reach(row, column, pen_);
+        write_glyph(look);
+        shown[column] = look;
+        advance(++column);
         continue;
       }
       // The run of cells from here that look the same, up to its last one not shown yet.
@@ -218,6 +238,7 @@ class Painter {
     if (pen == pen_) return;
     sink_->pen(pen_, pen);
     pen_ = pen;
+    pen_key_ = drawn_key(pen);
   }
 
   void move_to(int row, int column) {
@@ -244,7 +265,7 @@ class Painter {
   // swapped pair (ANSI backgrounds are only the eight dark colours, so there the swap needs a
   // dark foreground); of them the one cheapest to change to.
   [[nodiscard]] Style pen_for(Style style) const {
-    if (drawn_key(pen_) == pack(style)) return pen_;
+    if (pen_key_ == pack(style)) return pen_;
     if (style.fg == kDefaultColour || style.bg == kDefaultColour) return style;
     if (frame_->features->colour == ColourDepth::kAnsi16 && style.fg >= 8) return style;
     const Style swapped{style.bg, style.fg, static_cast<std::uint8_t>(style.flags | kReverse)};
@@ -294,7 +315,7 @@ class Painter {
     if (!insert_mode_) {
       const Look* target = &(*frame_->target)[slot(row, 0)];
       const Look* shown = &(*shown_)[slot(row, 0)];
-      const std::uint32_t current_key = drawn_key(pen_);
+      const std::uint32_t current_key = pen_key_;
       const std::uint32_t pen_key = drawn_key(pen);
       bool in_split = true;
       int split = column;
@@ -329,6 +350,7 @@ class Painter {
   const Frame* frame_;
   Looks* shown_;
   Style pen_;
+  std::uint32_t pen_key_;  // the style pen_ draws
   CursorPlace cursor_;
   Sink* sink_;
   bool insert_mode_ = false;

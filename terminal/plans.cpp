@@ -17,6 +17,7 @@ constexpr std::size_t kLeastCellGain = 6;
 constexpr int kMaxCellShift = 16;
 // Line shifts are looked for only among this many changed rows or more.
 constexpr int kLeastRowsForLines = 3;
+constexpr int kLeastCellsForLines = 2 * kColumns;
 // Distances tried for a line shift, from the first changed rows.
 constexpr std::size_t kMaxLineCandidates = 4;
 constexpr int kRowsProbed = 4;
@@ -172,7 +173,11 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
     }
     painter.finish();
   }
-  for (RowSet left = rows; left != 0; left &= left - 1) painter.paint_row(std::countr_zero(left));
+  for (RowSet left = rows; left != 0 && !sink.beaten(); left &= left - 1) {
+    const int row = std::countr_zero(left);
+    const bool moved = plan.has_lines && row >= plan.lines.top && row <= plan.lines.bottom;
+    painter.paint_row(row, moved ? kWholeRow : (*frame.spans)[static_cast<std::size_t>(row)]);
+  }
   painter.finish();
   return PenAndCursor{painter.pen(), painter.cursor()};
 }
@@ -188,6 +193,13 @@ void copy_band(const Frame& frame, const Looks& shown, Looks& trial) {
 // The best block of rows moved up or down, if any saves enough glyphs to be priced.
 bool find_line_shift(const Frame& frame, const Looks& shown, PlanWork& work, LineShift& found) {
   if (std::popcount(frame.changed) < kLeastRowsForLines) return false;
+  // Lines moved pay only where they save more glyphs than the rows they bring in cost.
+  int changed_cells = 0;
+  for (RowSet left = frame.changed; left != 0; left &= left - 1) {
+    const Span& span = (*frame.spans)[static_cast<std::size_t>(std::countr_zero(left))];
+    changed_cells += span.last - span.first + 1;
+  }
+  if (changed_cells < kLeastCellsForLines) return false;
   const Band band = band_of(frame.changed);
   const Look* target = frame.target->data();
   for (int r = band.first; r <= band.last; ++r) {
@@ -260,12 +272,12 @@ bool find_line_shift(const Frame& frame, const Looks& shown, PlanWork& work, Lin
 }
 
 // The best run of cells of the row moved sideways, if any saves enough glyphs to be priced.
-bool find_cell_shift(const Frame& frame, const Look* target, const Look* shown, int row,
+bool find_cell_shift(const Frame& frame, const Look* target, const Look* shown, int row, Span span,
                      CellShift& found) {
-  int first = 0;
-  while (first < kColumns && target[first] == shown[first]) ++first;
-  if (first >= kColumns - 1) return false;
-  int last = kColumns - 1;
+  int first = span.first;
+  while (first <= span.last && target[first] == shown[first]) ++first;
+  if (first >= span.last) return false;
+  int last = span.last;
   while (target[last] == shown[last]) --last;
   if (last - first < 2) return false;
   std::ptrdiff_t best_gain = static_cast<std::ptrdiff_t>(kLeastCellGain);
@@ -296,7 +308,7 @@ bool find_cell_shift(const Frame& frame, const Look* target, const Look* shown, 
   return any;
 }
 
-void trace_plan(std::string& trace, const char* name, const Plan& plan, std::size_t price) {
+void trace_plan(std::string& trace, const char* name, const Plan& plan) {
   trace += "  plan ";
   trace += name;
   if (plan.has_lines) {
@@ -311,7 +323,7 @@ void trace_plan(std::string& trace, const char* name, const Plan& plan, std::siz
              std::to_string(s.by > 0 ? s.by : -s.by);
   }
   if (plan.insert_mode) trace += ", in insert mode";
-  trace += ": " + std::to_string(price) + " bytes\n";
+  trace += '\n';
 }
 
 }  // namespace
@@ -320,16 +332,7 @@ bool same_row(const Look* a, const Look* b) {
   return std::memcmp(a, b, sizeof(Look) * kColumns) == 0;
 }
 
-std::size_t price_plan(const Frame& frame, const Looks& shown, PenAndCursor start, const Plan& plan,
-                       Looks& trial) {
-  copy_band(frame, shown, trial);
-  CountSink counted(frame.features->colour);
-  draw(frame, trial, start, plan, counted);
-  return counted.size();
-}
-
-Plan choose_plan(const Frame& frame, const Looks& shown, PenAndCursor start, PlanWork& work,
-                 std::string* trace) {
+Plan find_shifts(const Frame& frame, const Looks& shown, Style pen, PlanWork& work) {
   Plan plan;
   if (!frame.features->insert_delete || frame.changed == 0) return plan;
   // The rows as they would stand after a line shift, for looking for cell shifts in them.
@@ -337,7 +340,7 @@ Plan choose_plan(const Frame& frame, const Looks& shown, PenAndCursor start, Pla
   if (find_line_shift(frame, shown, work, plan.lines)) {
     plan.has_lines = true;
     copy_band(frame, shown, work.trial);
-    apply_lines(work.trial, plan.lines, blank_in(line_pen(frame, plan.lines, start.pen)));
+    apply_lines(work.trial, plan.lines, blank_in(line_pen(frame, plan.lines, pen)));
     rows = &work.trial;
   }
   RowSet changed = frame.changed;
@@ -348,27 +351,61 @@ Plan choose_plan(const Frame& frame, const Looks& shown, PenAndCursor start, Pla
     const int r = std::countr_zero(left);
     const Look* target = frame.target->data() + r * kColumns;
     const Look* now = rows->data() + r * kColumns;
-    if (same_row(target, now)) continue;
+    const bool moved = plan.has_lines && r >= plan.lines.top && r <= plan.lines.bottom;
+    const Span span = moved ? kWholeRow : (*frame.spans)[static_cast<std::size_t>(r)];
     CellShift s;
-    if (find_cell_shift(frame, target, now, r, s)) plan.cell_shifts[plan.cell_shift_count++] = s;
+    if (find_cell_shift(frame, target, now, r, span, s)) {
+      plan.cell_shifts[plan.cell_shift_count++] = s;
+    }
   }
-  if (!plan.has_lines && plan.cell_shift_count == 0) return plan;
   // Inserting in insert mode costs its two switches once; inserting blanks costs a control for
   // each row.
   plan.insert_mode = plan.cell_shift_count > 1;
-  const std::size_t with_shifts = price_plan(frame, shown, start, plan, work.trial);
-  const std::size_t without = price_plan(frame, shown, start, Plan{}, work.trial);
-  if (trace != nullptr) {
-    trace_plan(*trace, "with shifts", plan, with_shifts);
-    trace_plan(*trace, "without", Plan{}, without);
-  }
-  return with_shifts < without ? plan : Plan{};
+  return plan;
 }
 
-PenAndCursor paint_plan(const Frame& frame, Looks& shown, PenAndCursor start, const Plan& plan,
-                        std::string& out, std::string* trace) {
+std::size_t price_plan(const Frame& frame, const Looks& shown, PenAndCursor start, const Plan& plan,
+                       Looks& trial, std::size_t most) {
+  copy_band(frame, shown, trial);
+  CountSink counted(frame.features->colour, most);
+  draw(frame, trial, start, plan, counted);
+  return counted.size();
+}
+
+PenAndCursor paint_cheapest(const Frame& frame, Looks& shown, PenAndCursor start,
+                            const Plan& shifts, PlanWork& work, std::string& out,
+                            std::string* trace) {
   ByteSink bytes(out, frame.features->colour, trace);
-  return draw(frame, shown, start, plan, bytes);
+  if (!shifts.has_lines && shifts.cell_shift_count == 0) {
+    return draw(frame, shown, start, Plan{}, bytes);
+  }
+  // The plan with the shifts is painted on a copy of the rows, the one without only counted up
+  // to its price: whichever is cheaper is what the terminal gets.
+  const std::size_t out_start = out.size();
+  const std::size_t trace_start = trace != nullptr ? trace->size() : 0;
+  if (trace != nullptr) trace_plan(*trace, "with shifts", shifts);
+  copy_band(frame, shown, work.trial);
+  const PenAndCursor shifted = draw(frame, work.trial, start, shifts, bytes);
+  const std::size_t with_shifts = out.size() - out_start;
+  const std::size_t without = price_plan(frame, shown, start, Plan{}, work.trial, with_shifts);
+  if (trace != nullptr) {
+    *trace += "  " + std::to_string(with_shifts) + " bytes with the shifts, " +
+              (without > with_shifts ? "more" : std::to_string(without)) + " without\n";
+  }
+  if (without > with_shifts) {
+    // The terminal shows the target wherever the frame drew.
+    const Band band = band_of(frame.changed);
+    std::copy(frame.target->begin() + static_cast<std::ptrdiff_t>(slot(band.first, 0)),
+              frame.target->begin() + static_cast<std::ptrdiff_t>(slot(band.last + 1, 0)),
+              shown.begin() + static_cast<std::ptrdiff_t>(slot(band.first, 0)));
+    return shifted;
+  }
+  out.resize(out_start);
+  if (trace != nullptr) {
+    trace->resize(trace_start);
+    *trace += "  plan without shifts, cheaper than with them\n";
+  }
+  return draw(frame, shown, start, Plan{}, bytes);
 }
 
 }  // namespace wendril::terminal::drawing

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "frame.h"
@@ -53,18 +54,20 @@ struct PlanWork {
   std::array<std::uint32_t, kRows> shown_hashes;
 };
 
-// Chooses how to draw the frame onto `shown` (the terminal's looks, unchanged here). `rows`
-// limits the search to rows the frame changed, as bits.
-Plan choose_plan(const Frame& frame, const Looks& shown, PenAndCursor start, PlanWork& work,
-                 std::string* trace);
+// Step 2, find the shifts: the block of rows moved up or down and the runs of cells moved
+// sideways that would save enough glyphs to be worth pricing. `pen` is the terminal's.
+Plan find_shifts(const Frame& frame, const Looks& shown, Style pen, PlanWork& work);
 
-// Draws the frame by `plan`, updating `shown` to what the terminal then shows; returns where the
-// pen and cursor are left. `trace`, where given, gets every piece drawn.
-PenAndCursor paint_plan(const Frame& frame, Looks& shown, PenAndCursor start, const Plan& plan,
-                        std::string& out, std::string* trace);
+// Steps 3 and 4, plan and paint: draws the frame with the shifts or without, whichever the
+// painter prices cheaper, updating `shown` to what the terminal then shows; returns where the
+// pen and cursor are left. `trace`, where given, gets the plans and every piece drawn.
+PenAndCursor paint_cheapest(const Frame& frame, Looks& shown, PenAndCursor start,
+                            const Plan& shifts, PlanWork& work, std::string& out,
+                            std::string* trace);
 
-// What drawing the frame by `plan` would write, from the same painter.
+// What drawing the frame by `plan` would write (counted only up to a little past `most`), from
+// the same painter: `trial` is overwritten with the rows drawn.
 std::size_t price_plan(const Frame& frame, const Looks& shown, PenAndCursor start, const Plan& plan,
-                       Looks& trial);
+                       Looks& trial, std::size_t most = SIZE_MAX);
 
 }  // namespace wendril::terminal::drawing

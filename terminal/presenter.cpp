@@ -45,22 +45,47 @@ int cursor_style_for(const Picture& picture) {
   return covered * 2 > lines ? kBlockCursor : kUnderlineCursor;
 }
 
-// Step 1, find the changes: the looks of the picture's rows that differ from the picture before
-// (all of them when `all`), and the rows whose looks differ from what the terminal shows.
+// Step 1, find the changes: the looks of the picture's cells that differ from the picture
+// before (all of them when `all`), and per row where they differ from what the terminal shows.
 RowSet find_changes(const Picture& picture, bool all, Picture& last, Looks& target,
-                    const Looks& shown) {
+                    const Looks& shown, Spans& spans) {
   const AttributeLooks& looks = attribute_looks(picture.mode);
   constexpr std::size_t kRowBytes = sizeof(std::uint16_t) * kColumns;
   RowSet changed = 0;
   for (int row = 0; row < kRows; ++row) {
     const std::size_t start = slot(row, 0);
     const std::uint16_t* now = &picture.cells[start];
-    // Most frames change a few cells of two thousand: whole rows are compared first.
-    if (!all && std::memcmp(now, &last.cells[start], kRowBytes) == 0) continue;
-    std::memcpy(&last.cells[start], now, kRowBytes);
-    Look* row_looks = &target[start];
-    for (int c = 0; c < kColumns; ++c) row_looks[c] = look_from(looks, now[c]);
-    if (!same_row(row_looks, &shown[start])) changed |= row_bit(row);
+    std::uint16_t* was = &last.cells[start];
+    Look* row_target = &target[start];
+    const Look* row_shown = &shown[start];
+    Span span;
+    if (all) {
+      for (int c = 0; c < kColumns; ++c) {
+        row_target[c] = look_from(looks, now[c]);
+        if (row_target[c] != row_shown[c]) span.add(c);
+      }
+    } else {
+      // Most frames change a few cells of two thousand: whole rows are compared first, then
+      // four cells at a time.
+      if (std::memcmp(now, was, kRowBytes) == 0) continue;
+      constexpr int kCellsPerWord = sizeof(std::uint64_t) / sizeof(std::uint16_t);
+      static_assert(kColumns % kCellsPerWord == 0);
+      for (int c = 0; c < kColumns; c += kCellsPerWord) {
+        std::uint64_t now_word = 0;
+        std::uint64_t was_word = 0;
+        std::memcpy(&now_word, now + c, sizeof now_word);
+        std::memcpy(&was_word, was + c, sizeof was_word);
+        if (now_word == was_word) continue;
+        for (int k = c; k < c + kCellsPerWord; ++k) {
+          if (now[k] == was[k]) continue;
+          row_target[k] = look_from(looks, now[k]);
+          if (row_target[k] != row_shown[k]) span.add(k);
+        }
+      }
+    }
+    std::memcpy(was, now, kRowBytes);
+    spans[static_cast<std::size_t>(row)] = span;
+    if (!span.empty()) changed |= row_bit(row);
   }
   return changed;
 }
@@ -83,6 +108,7 @@ struct PresenterMemory {
   Glyphs glyphs;  // what draws each PC character, as the constructor was given it
   Looks shown;    // what the terminal shows, as far as the presenter knows
   Looks target;   // what it must show: the last picture's looks
+  Spans spans;
   PlanWork plan_work;
 };
 
@@ -134,7 +160,8 @@ void Presenter::present(const Picture& picture, std::string& out) {
   }
   // Every look depends on the video mode: a new mode or an unknown screen takes every row anew.
   const bool all = !valid_ || picture.mode != shown_picture_.mode;
-  const RowSet changed = find_changes(picture, all, shown_picture_, memory.target, memory.shown);
+  const RowSet changed =
+      find_changes(picture, all, shown_picture_, memory.target, memory.shown, memory.spans);
   if (trace_ != nullptr) trace_changes(*trace_, changed, memory.target, memory.shown);
 
   // A cursor placed off the screen shows nowhere, as on the adapter.
@@ -142,11 +169,14 @@ void Presenter::present(const Picture& picture, std::string& out) {
       picture.cursor_visible() && picture.cursor_row < kRows && picture.cursor_column < kColumns;
   if (!cursor_on && cursor_visible_ != 0) batch.append(kHideCursor);
 
-  // Steps 2 and 3, find the shifts and plan: which shifts, priced by the painter against none.
-  Frame frame{&memory.target, &memory.glyphs, &features_, changed, exact_width_, exact_height_};
-  const Plan plan = choose_plan(frame, memory.shown, start, memory.plan_work, trace_);
-  // Step 4, paint: the shifts, then every cell they did not supply.
-  PenAndCursor painted = paint_plan(frame, memory.shown, start, plan, batch, trace_);
+  Frame frame{&memory.target, &memory.glyphs, &features_,   changed,
+              &memory.spans,  exact_width_,   exact_height_};
+  // Step 2, find the shifts.
+  const Plan shifts = find_shifts(frame, memory.shown, start.pen, memory.plan_work);
+  // Steps 3 and 4, plan and paint: with the shifts (then every cell they did not supply) or
+  // without, whichever the painter prices cheaper.
+  PenAndCursor painted =
+      paint_cheapest(frame, memory.shown, start, shifts, memory.plan_work, batch, trace_);
 
   // Step 5, place the cursor.
   if (cursor_on) {

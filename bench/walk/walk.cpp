@@ -237,6 +237,11 @@ void measure_instructions(Figures& figures) {
     std::filesystem::remove_all(folder);
     throw;
   }
+  // Kept on request, for reading where the instructions go (callgrind_annotate).
+  if (std::getenv("WENDRIL_WALK_KEEP_CALLGRIND") != nullptr) {
+    figures.instructions_note += ", profiles in " + folder.string();
+    return;
+  }
   std::filesystem::remove_all(folder);
 }
 
