@@ -283,27 +283,32 @@ bool find_cell_shift(const Frame& frame, const Look* target, const Look* shown, 
   std::ptrdiff_t best_gain = static_cast<std::ptrdiff_t>(kLeastCellGain);
   bool any = false;
   const int most = std::min(kMaxCellShift, last - first - 1);
-  for (int n = 1; n <= most; ++n) {
-    for (const int by : {n, -n}) {
-      // Only a shift that puts the first changed cell's neighbour right is looked at further.
-      if (by > 0 ? target[first + n] != shown[first] : target[first] != shown[first + n]) continue;
-      std::ptrdiff_t gain = 0;
-      for (int c = first; c <= last; ++c) {
-        const int from = c - by;
-        const bool entered = by > 0 ? c < first + n : c > last - n;
-        const bool right_after = !entered && target[c] == shown[from];
-        const bool right_before = target[c] == shown[c];
-        if (right_after != right_before) {
-          const auto size = static_cast<std::ptrdiff_t>(frame.glyph_size(target[c]));
-          gain += right_after ? size : -size;
-        }
-      }
-      if (gain > best_gain) {
-        best_gain = gain;
-        found = CellShift{row, first, last, by};
-        any = true;
+  // Only a shift that puts the first changed cell right is looked at further: moved right by
+  // n, the cell shown at `first` must be wanted n cells on; moved left, the cell shown n cells
+  // on must be wanted at `first`.
+  const auto consider = [&](int by) {
+    const int n = by > 0 ? by : -by;
+    std::ptrdiff_t gain = 0;
+    for (int c = first; c <= last; ++c) {
+      const bool entered = by > 0 ? c < first + n : c > last - n;
+      const bool right_after = !entered && target[c] == shown[c - by];
+      const bool right_before = target[c] == shown[c];
+      if (right_after != right_before) {
+        const auto size = static_cast<std::ptrdiff_t>(frame.glyph_size(target[c]));
+        gain += right_after ? size : -size;
       }
     }
+    if (gain > best_gain) {
+      best_gain = gain;
+      found = CellShift{row, first, last, by};
+      any = true;
+    }
+  };
+  const Look shown_first = shown[first];
+  const Look wanted_first = target[first];
+  for (int n = 1; n <= most; ++n) {
+    if (target[first + n] == shown_first) consider(n);
+    if (shown[first + n] == wanted_first) consider(-n);
   }
   return any;
 }
