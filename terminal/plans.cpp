@@ -184,6 +184,7 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
 
 // The rows a plan may touch, copied from `shown` into `trial`.
 void copy_band(const Frame& frame, const Looks& shown, Looks& trial) {
+  if (frame.changed == 0) return;
   const Band band = band_of(frame.changed);
   const auto first = static_cast<std::ptrdiff_t>(slot(band.first, 0));
   const auto end = static_cast<std::ptrdiff_t>(slot(band.last + 1, 0));
@@ -377,6 +378,12 @@ std::size_t price_plan(const Frame& frame, const Looks& shown, PenAndCursor star
   return counted.size();
 }
 
+PenAndCursor paint_plan(const Frame& frame, Looks& shown, PenAndCursor start, const Plan& plan,
+                        std::string& out, std::string* trace) {
+  ByteSink bytes(out, frame.features->colour, trace);
+  return draw(frame, shown, start, plan, bytes);
+}
+
 PenAndCursor paint_cheapest(const Frame& frame, Looks& shown, PenAndCursor start,
                             const Plan& shifts, PlanWork& work, std::string& out,
                             std::string* trace) {
@@ -398,7 +405,8 @@ PenAndCursor paint_cheapest(const Frame& frame, Looks& shown, PenAndCursor start
               (without > with_shifts ? "more" : std::to_string(without)) + " without\n";
   }
   if (without > with_shifts) {
-    // The terminal shows the target wherever the frame drew.
+    // The terminal shows the target wherever the frame drew (shifts draw only where a row
+    // changed).
     const Band band = band_of(frame.changed);
     std::copy(frame.target->begin() + static_cast<std::ptrdiff_t>(slot(band.first, 0)),
               frame.target->begin() + static_cast<std::ptrdiff_t>(slot(band.last + 1, 0)),

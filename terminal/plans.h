@@ -65,6 +65,10 @@ PenAndCursor paint_cheapest(const Frame& frame, Looks& shown, PenAndCursor start
                             const Plan& shifts, PlanWork& work, std::string& out,
                             std::string* trace);
 
+// Draws the frame by `plan` alone, as paint_cheapest draws the plan it keeps.
+PenAndCursor paint_plan(const Frame& frame, Looks& shown, PenAndCursor start, const Plan& plan,
+                        std::string& out, std::string* trace = nullptr);
+
 // What drawing the frame by `plan` would write (counted only up to a little past `most`), from
 // the same painter: `trial` is overwritten with the rows drawn.
 std::size_t price_plan(const Frame& frame, const Looks& shown, PenAndCursor start, const Plan& plan,
