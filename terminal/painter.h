@@ -4,8 +4,10 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -32,18 +34,26 @@ inline constexpr std::string_view kEraseToEnd = "\x1b[K";
 inline constexpr std::string_view kInsertModeOn = "\x1b[4h";
 inline constexpr std::string_view kInsertModeOff = "\x1b[4l";
 
-// The bytes of a frame, appended to the batch. With a trace, every piece is also described there.
+// The bytes of a frame, appended to the batch, gathered first in a buffer of its own so that
+// the many small pieces cost no string growth each. With a trace, every piece is also described
+// there.
 class ByteSink {
  public:
   ByteSink(std::string& out, ColourDepth depth, std::string* trace = nullptr)
       : out_(&out), depth_(depth), trace_(trace) {}
+  ~ByteSink() { flush(); }
+  ByteSink(const ByteSink&) = delete;
+  ByteSink& operator=(const ByteSink&) = delete;
 
-  void glyphs(const char* bytes, std::size_t size) {
-    out_->append(bytes, size);
-    if (trace_ != nullptr) note("glyphs", std::string_view(bytes, size));
+  // The glyph's whole storage is copied, which costs less than copying just its size.
+  void glyph(const Glyph& g) {
+    if (size_ + g.bytes.size() > buffer_.size()) flush();
+    std::memcpy(buffer_.data() + size_, g.bytes.data(), g.bytes.size());
+    size_ += g.size;
+    if (trace_ != nullptr) note("glyphs", std::string_view(g.bytes.data(), g.size));
   }
   void control(std::string_view bytes) {
-    out_->append(bytes);
+    put(bytes);
     if (trace_ != nullptr) note("control", bytes);
   }
   void count(int count, char final_byte) {
@@ -51,20 +61,25 @@ class ByteSink {
     bytes.add("\x1b[");
     if (count != 1) bytes.add_number(count);
     bytes.add(final_byte);
-    bytes.append_to(*out_);
+    put(bytes.view());
     if (trace_ != nullptr) note("control", bytes.view());
   }
   void move(CursorPlace from, int row, int column) {
     EscapeBuffer bytes;
     append_move(bytes, from, row, column);
-    bytes.append_to(*out_);
+    put(bytes.view());
     if (trace_ != nullptr) note("move", bytes.view());
   }
   void pen(Style from, Style to) {
     EscapeBuffer bytes;
     append_sgr(bytes, depth_, from, true, to);
-    bytes.append_to(*out_);
+    put(bytes.view());
     if (trace_ != nullptr) note("pen", bytes.view());
+  }
+  // Everything so far, in the batch.
+  void flush() {
+    out_->append(buffer_.data(), size_);
+    size_ = 0;
   }
   [[nodiscard]] ColourDepth depth() const { return depth_; }
   // Painting is never given up.
@@ -90,9 +105,21 @@ class ByteSink {
     *trace_ += '\n';
   }
 
+  void put(std::string_view bytes) {
+    if (size_ + bytes.size() > buffer_.size()) flush();
+    if (bytes.size() > buffer_.size()) {
+      out_->append(bytes);
+      return;
+    }
+    std::memcpy(buffer_.data() + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
+
   std::string* out_;
   ColourDepth depth_;
   std::string* trace_;
+  std::array<char, 1024> buffer_;
+  std::size_t size_ = 0;
 };
 
 // The size of what a ByteSink would write, from the same calls. The sizes of moves and
@@ -103,7 +130,7 @@ class CountSink {
   explicit CountSink(ColourDepth depth, std::size_t most = SIZE_MAX) : depth_(depth), most_(most) {}
   [[nodiscard]] bool beaten() const { return size_ > most_; }
 
-  void glyphs(const char* /*bytes*/, std::size_t size) { size_ += size; }
+  void glyph(const Glyph& g) { size_ += g.size; }
   void control(std::string_view bytes) { size_ += bytes.size(); }
   void count(int count, char /*final_byte*/) { size_ += count_size(count); }
   void move(CursorPlace from, int row, int column) {
@@ -285,7 +312,7 @@ class Painter {
 
   void write_glyph(Look look) {
     const Glyph& g = (*frame_->glyphs)[look_glyph(look)];
-    sink_->glyphs(g.bytes.data(), g.size);
+    sink_->glyph(g);
   }
 
   void write_run(Look look, int count) {

@@ -398,6 +398,7 @@ PenAndCursor paint_cheapest(const Frame& frame, Looks& shown, PenAndCursor start
   if (trace != nullptr) trace_plan(*trace, "with shifts", shifts);
   copy_band(frame, shown, work.trial);
   const PenAndCursor shifted = draw(frame, work.trial, start, shifts, bytes);
+  bytes.flush();
   const std::size_t with_shifts = out.size() - out_start;
   const std::size_t without = price_plan(frame, shown, start, Plan{}, work.trial, with_shifts);
   if (trace != nullptr) {
