@@ -132,6 +132,18 @@ CellEdits edits_of(const Plan& plan) {
   return edits;
 }
 
+// Of `rows` (changed rows, not moved ones), those whose first change is in the style `pen` draws.
+RowSet rows_in_style(const Frame& frame, RowSet rows, Style pen) {
+  const std::uint32_t key = drawn_key(pen);
+  RowSet in_style = 0;
+  for (RowSet left = rows; left != 0; left &= left - 1) {
+    const int row = std::countr_zero(left);
+    const Span& span = (*frame.spans)[static_cast<std::size_t>(row)];
+    if (style_key(frame.at(row, span.first)) == key) in_style |= row_bit(row);
+  }
+  return in_style;
+}
+
 // Draws the frame by the plan into `shown` through `sink`.
 template <typename Sink>
 PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Plan& plan,
@@ -173,10 +185,13 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
     }
     painter.finish();
   }
-  for (RowSet left = rows; left != 0 && !sink.beaten(); left &= left - 1) {
-    const int row = std::countr_zero(left);
-    const bool moved = plan.has_lines && row >= plan.lines.top && row <= plan.lines.bottom;
-    painter.paint_row(row, moved ? kWholeRow : (*frame.spans)[static_cast<std::size_t>(row)]);
+  const RowSet first = plan.pen_rows_first ? rows_in_style(frame, rows, painter.pen()) : rows;
+  for (const RowSet pass : {first, rows & ~first}) {
+    for (RowSet left = pass; left != 0 && !sink.beaten(); left &= left - 1) {
+      const int row = std::countr_zero(left);
+      const bool moved = plan.has_lines && row >= plan.lines.top && row <= plan.lines.bottom;
+      painter.paint_row(row, moved ? kWholeRow : (*frame.spans)[static_cast<std::size_t>(row)]);
+    }
   }
   painter.finish();
   return PenAndCursor{painter.pen(), painter.cursor()};
@@ -384,42 +399,66 @@ PenAndCursor paint_plan(const Frame& frame, Looks& shown, PenAndCursor start, co
   return draw(frame, shown, start, plan, bytes);
 }
 
-PenAndCursor paint_cheapest(const Frame& frame, Looks& shown, PenAndCursor start,
-                            const Plan& shifts, PlanWork& work, std::string& out,
-                            std::string* trace) {
-  ByteSink bytes(out, frame.features->colour, trace);
-  if (!shifts.has_lines && shifts.cell_shift_count == 0) {
-    return draw(frame, shown, start, Plan{}, bytes);
-  }
-  // The plan with the shifts is painted on a copy of the rows, the one without only counted up
-  // to its price: whichever is cheaper is what the terminal gets.
+namespace {
+
+// Paints `first` on a copy of the rows and counts `second` only up to its price; whichever is
+// cheaper is what the terminal gets (`second` on a tie).
+PenAndCursor paint_cheaper(const Frame& frame, Looks& shown, PenAndCursor start, const Plan& first,
+                           const Plan& second, const char* first_name, const char* second_name,
+                           PlanWork& work, std::string& out, std::string* trace) {
   const std::size_t out_start = out.size();
   const std::size_t trace_start = trace != nullptr ? trace->size() : 0;
-  if (trace != nullptr) trace_plan(*trace, "with shifts", shifts);
-  copy_band(frame, shown, work.trial);
-  const PenAndCursor shifted = draw(frame, work.trial, start, shifts, bytes);
-  bytes.flush();
-  const std::size_t with_shifts = out.size() - out_start;
-  const std::size_t without = price_plan(frame, shown, start, Plan{}, work.trial, with_shifts);
-  if (trace != nullptr) {
-    *trace += "  " + std::to_string(with_shifts) + " bytes with the shifts, " +
-              (without > with_shifts ? "more" : std::to_string(without)) + " without\n";
+  if (trace != nullptr) trace_plan(*trace, first_name, first);
+  PenAndCursor painted{};
+  {
+    ByteSink bytes(out, frame.features->colour, trace);
+    copy_band(frame, shown, work.trial);
+    painted = draw(frame, work.trial, start, first, bytes);
   }
-  if (without > with_shifts) {
-    // The terminal shows the target wherever the frame drew (shifts draw only where a row
-    // changed).
+  const std::size_t first_size = out.size() - out_start;
+  const std::size_t second_size = price_plan(frame, shown, start, second, work.trial, first_size);
+  if (second_size > first_size) {
+    if (trace != nullptr) {
+      *trace += "  " + std::to_string(first_size) + " bytes " + first_name + ", more " +
+                second_name + '\n';
+    }
+    // The terminal shows the target wherever the frame drew: shifts draw only in the rows of
+    // the changes.
     const Band band = band_of(frame.changed);
     std::copy(frame.target->begin() + static_cast<std::ptrdiff_t>(slot(band.first, 0)),
               frame.target->begin() + static_cast<std::ptrdiff_t>(slot(band.last + 1, 0)),
               shown.begin() + static_cast<std::ptrdiff_t>(slot(band.first, 0)));
-    return shifted;
+    return painted;
   }
   out.resize(out_start);
   if (trace != nullptr) {
     trace->resize(trace_start);
-    *trace += "  plan without shifts, cheaper than with them\n";
+    *trace += "  " + std::to_string(second_size) + " bytes " + second_name + ", no more than " +
+              first_name + "\n";
   }
-  return draw(frame, shown, start, Plan{}, bytes);
+  return paint_plan(frame, shown, start, second, out, trace);
+}
+
+}  // namespace
+
+PenAndCursor paint_cheapest(const Frame& frame, Looks& shown, PenAndCursor start,
+                            const Plan& shifts, PlanWork& work, std::string& out,
+                            std::string* trace) {
+  if (shifts.has_lines || shifts.cell_shift_count > 0) {
+    return paint_cheaper(frame, shown, start, shifts, Plan{}, "with the shifts", "without", work,
+                         out, trace);
+  }
+  // Painting the rows that start in the pen's style first is priced against painting row by
+  // row where that is another order.
+  const RowSet in_style = rows_in_style(frame, frame.changed, start.pen);
+  const RowSet others = frame.changed & ~in_style;
+  if (in_style != 0 && others != 0 && std::countr_zero(others) < 31 - std::countl_zero(in_style)) {
+    Plan pen_first;
+    pen_first.pen_rows_first = true;
+    return paint_cheaper(frame, shown, start, pen_first, Plan{},
+                         "with the rows in the pen's style first", "row by row", work, out, trace);
+  }
+  return paint_plan(frame, shown, start, Plan{}, out, trace);
 }
 
 }  // namespace wendril::terminal::drawing

@@ -39,6 +39,9 @@ struct Plan {
   // The cells the shifts leave empty are written in insert mode as the shifts make room,
   // rather than inserted blank and painted later.
   bool insert_mode = false;
+  // The rows whose changes start in the style the pen draws are painted first, the rest after:
+  // the pen then changes once where painting row by row would change it back and forth.
+  bool pen_rows_first = false;
 };
 
 // Where drawing a frame started, and where it left the terminal.
