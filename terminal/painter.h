@@ -105,20 +105,19 @@ class ByteSink {
     *trace_ += '\n';
   }
 
+  // Every piece is a sequence built in an EscapeBuffer or a short constant.
   void put(std::string_view bytes) {
-    if (size_ + bytes.size() > buffer_.size()) flush();
-    if (bytes.size() > buffer_.size()) {
-      out_->append(bytes);
-      return;
-    }
-    std::memcpy(buffer_.data() + size_, bytes.data(), bytes.size());
-    size_ += bytes.size();
+    const std::size_t size = std::min(bytes.size(), EscapeBuffer::kCapacity);
+    if (size_ + size > buffer_.size()) flush();
+    std::memcpy(buffer_.data() + size_, bytes.data(), size);
+    size_ += size;
   }
 
   std::string* out_;
   ColourDepth depth_;
   std::string* trace_;
   std::array<char, 1024> buffer_;
+  static_assert(1024 >= EscapeBuffer::kCapacity, "a piece fits the buffer");
   std::size_t size_ = 0;
 };
 
