@@ -43,10 +43,10 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kValgrind = WENDRIL_VALGRIND;
 
 // Targets.
-constexpr double kMostBytesPerKey = 95.0;
+constexpr double kMostBytesPerKey = 55.0;
 constexpr double kMostStartupRatio = 1.1;
 constexpr double kMostBurstBytes = 8000.0;
-constexpr double kMostInstructionsPerKey = 24000.0;
+constexpr double kMostInstructionsPerKey = 12000.0;
 constexpr double kMostBounceCpuPercent = 1.0;
 constexpr double kMostPeakRssMib = 3.0;
 
