@@ -1,6 +1,7 @@
 #include "frame.h"
 
 #include <algorithm>
+#include <cstring>
 
 
 namespace wendril::terminal::drawing {
@@ -17,6 +18,10 @@ Glyphs glyph_table(const GlyphBytes& bytes) {
 const Glyphs& glyphs() {
   static const Glyphs table = glyph_table(glyph_bytes(Codeset::kUtf8));
   return table;
+}
+
+bool same_row(const Look* a, const Look* b) {
+  return std::memcmp(a, b, sizeof(Look) * kColumns) == 0;
 }
 
 }  // namespace wendril::terminal::drawing

@@ -70,7 +70,6 @@ struct Frame {
   bool exact_width = false;   // the terminal is 80 columns wide: nothing lies right of the picture
   bool exact_height = false;  // the terminal is 25 rows high: nothing lies below the picture
 
-  [[nodiscard]] Look at(int cell) const { return (*target)[slot(cell)]; }
   [[nodiscard]] Look at(int row, int column) const { return (*target)[slot(row, column)]; }
   [[nodiscard]] std::size_t glyph_size(Look look) const { return (*glyphs)[look_glyph(look)].size; }
 };

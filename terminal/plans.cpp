@@ -349,10 +349,6 @@ void trace_plan(std::string& trace, const char* name, const Plan& plan) {
 
 }  // namespace
 
-bool same_row(const Look* a, const Look* b) {
-  return std::memcmp(a, b, sizeof(Look) * kColumns) == 0;
-}
-
 Plan find_shifts(const Frame& frame, const Looks& shown, Style pen, PlanWork& work) {
   Plan plan;
   if (!frame.features->insert_delete || frame.changed == 0) return plan;
