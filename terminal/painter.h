@@ -33,6 +33,9 @@ constexpr std::size_t count_size(int count) {
 inline constexpr std::string_view kEraseToEnd = "\x1b[K";
 inline constexpr std::string_view kInsertModeOn = "\x1b[4h";
 inline constexpr std::string_view kInsertModeOff = "\x1b[4l";
+// Left and right margins back to the whole width, the scrolling region to the whole height, and
+// the margin mode off.
+inline constexpr std::string_view kMarginsOff = "\x1b[s\x1b[r\x1b[?69l";
 
 // The bytes of a frame, appended to the batch, gathered first in a buffer of its own so that
 // the many small pieces cost no string growth each. With a trace, every piece is also described
@@ -258,6 +261,26 @@ class Painter {
   void insert_lines(int row, int count) {
     move_to(row, 0);
     sink_->count(count, 'L');
+  }
+
+  // Scrolls the rectangle up (down for a negative `by`) inside margins set round it, which are
+  // then taken away again. Setting margins takes the cursor home, so where it is after is left
+  // unknown.
+  void scroll_block(int top, int bottom, int left, int right, int by) {
+    EscapeBuffer bytes;
+    bytes.add("\x1b[?69h\x1b[");
+    bytes.add_number(top + 1);
+    bytes.add(';');
+    bytes.add_number(bottom + 1);
+    bytes.add("r\x1b[");
+    bytes.add_number(left + 1);
+    bytes.add(';');
+    bytes.add_number(right + 1);
+    bytes.add('s');
+    sink_->control(bytes.view());
+    sink_->count(by > 0 ? by : -by, by > 0 ? 'S' : 'T');
+    sink_->control(kMarginsOff);
+    cursor_ = CursorPlace{};
   }
 
   void set_pen(Style pen) {

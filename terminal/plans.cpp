@@ -18,6 +18,9 @@ constexpr int kMaxCellShift = 16;
 // Line shifts are looked for only among this many changed rows or more.
 constexpr int kLeastRowsForLines = 3;
 constexpr int kLeastCellsForLines = 2 * kColumns;
+// Setting margins round a rectangle and taking them away costs about 35 bytes.
+constexpr std::size_t kLeastBlockGain = 36;
+constexpr int kMaxBlockShift = 2;
 // Distances tried for a line shift, from the first changed rows.
 constexpr std::size_t kMaxLineCandidates = 4;
 constexpr int kRowsProbed = 4;
@@ -87,6 +90,21 @@ void apply_cells(Looks& looks, const CellShift& s) {
   } else {
     std::memmove(row + s.first, row + s.first + n, moved * sizeof(Look));
     std::fill(row + s.last + 1 - n, row + s.last + 1, kUnknownLook);
+  }
+}
+
+void apply_block(Looks& looks, const BlockShift& b) {
+  const int n = b.by > 0 ? b.by : -b.by;
+  const auto width = static_cast<std::size_t>(b.right - b.left + 1);
+  const auto row_at = [&](int row) { return looks.data() + row * kColumns + b.left; };
+  if (b.by > 0) {
+    for (int r = b.top; r <= b.bottom - n; ++r)
+      std::memcpy(row_at(r), row_at(r + n), width * sizeof(Look));
+    for (int r = b.bottom + 1 - n; r <= b.bottom; ++r) std::fill_n(row_at(r), width, kUnknownLook);
+  } else {
+    for (int r = b.bottom; r >= b.top + n; --r)
+      std::memcpy(row_at(r), row_at(r - n), width * sizeof(Look));
+    for (int r = b.top; r < b.top + n; ++r) std::fill_n(row_at(r), width, kUnknownLook);
   }
 }
 
@@ -167,6 +185,12 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
     apply_lines(shown, s, blank_in(pen));
     for (int r = s.top; r <= s.bottom; ++r) rows |= row_bit(r);
   }
+  if (plan.has_block) {
+    const BlockShift& b = plan.block;
+    painter.scroll_block(b.top, b.bottom, b.left, b.right, b.by);
+    apply_block(shown, b);
+    for (int r = b.top; r <= b.bottom; ++r) rows |= row_bit(r);
+  }
   if (plan.cell_shift_count > 0) {
     const CellEdits edits = edits_of(plan);
     for (std::size_t i = 0; i < edits.count; ++i) {
@@ -189,7 +213,8 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
   for (const RowSet pass : {first, rows & ~first}) {
     for (RowSet left = pass; left != 0 && !sink.beaten(); left &= left - 1) {
       const int row = std::countr_zero(left);
-      const bool moved = plan.has_lines && row >= plan.lines.top && row <= plan.lines.bottom;
+      const bool moved = (plan.has_lines && row >= plan.lines.top && row <= plan.lines.bottom) ||
+                         (plan.has_block && row >= plan.block.top && row <= plan.block.bottom);
       painter.paint_row(row, moved ? kWholeRow : (*frame.spans)[static_cast<std::size_t>(row)]);
     }
   }
@@ -287,6 +312,63 @@ bool find_line_shift(const Frame& frame, const Looks& shown, PlanWork& work, Lin
   return any;
 }
 
+// The best rectangle moved up or down inside the columns the changes span, if any saves enough
+// glyphs to be worth pricing: where the terminal has left and right margins.
+bool find_block_shift(const Frame& frame, const Looks& shown, BlockShift& found) {
+  if (std::popcount(frame.changed) < 2) return false;
+  const Band band = band_of(frame.changed);
+  Span columns;
+  for (RowSet left = frame.changed; left != 0; left &= left - 1) {
+    const Span& span = (*frame.spans)[static_cast<std::size_t>(std::countr_zero(left))];
+    columns.add(span.first);
+    columns.add(span.last);
+  }
+  const auto width = static_cast<std::size_t>(columns.last - columns.first + 1);
+  const Look* target = frame.target->data() + columns.first;
+  const Look* now = shown.data() + columns.first;
+  const auto alike = [&](int row, int from) {
+    return std::memcmp(target + row * kColumns, now + from * kColumns, width * sizeof(Look)) == 0;
+  };
+  std::size_t best_gain = kLeastBlockGain;
+  bool any = false;
+  for (int d = -kMaxBlockShift; d <= kMaxBlockShift; ++d) {
+    if (d == 0) continue;
+    for (int r = band.first; r <= band.last; ++r) {
+      const auto matches = [&](int row) {
+        const int from = row + d;
+        return from >= band.first && from <= band.last && alike(row, from);
+      };
+      if (!matches(r)) continue;
+      const int run_first = r;
+      while (r + 1 <= band.last && matches(r + 1)) ++r;
+      const int run_last = r;
+      const BlockShift b =
+          d > 0 ? BlockShift{run_first, run_last + d, columns.first, columns.last, d}
+                : BlockShift{run_first + d, run_last, columns.first, columns.last, d};
+      std::size_t saved = 0;
+      for (int row = run_first; row <= run_last; ++row) {
+        for (int c = 0; c < static_cast<int>(width); ++c) {
+          const Look look = target[row * kColumns + c];
+          if (look != now[row * kColumns + c]) saved += frame.glyph_size(look);
+        }
+      }
+      const int in_first = d > 0 ? run_last + 1 : b.top;
+      const int in_last = d > 0 ? b.bottom : run_first - 1;
+      std::size_t brought = 0;
+      for (int row = in_first; row <= in_last; ++row) {
+        for (int c = 0; c < static_cast<int>(width); ++c)
+          brought += frame.glyph_size(target[row * kColumns + c]);
+      }
+      if (saved > brought && saved - brought > best_gain) {
+        best_gain = saved - brought;
+        found = b;
+        any = true;
+      }
+    }
+  }
+  return any;
+}
+
 // The best run of cells of the row moved sideways, if any saves enough glyphs to be priced.
 bool find_cell_shift(const Frame& frame, const Look* target, const Look* shown, int row, Span span,
                      CellShift& found) {
@@ -343,6 +425,12 @@ void trace_plan(std::string& trace, const char* name, const Plan& plan) {
              std::to_string(s.last) + " moved " + (s.by > 0 ? "right " : "left ") +
              std::to_string(s.by > 0 ? s.by : -s.by);
   }
+  if (plan.has_block) {
+    const BlockShift& b = plan.block;
+    trace += ", rows " + std::to_string(b.top) + "-" + std::to_string(b.bottom) + " columns " +
+             std::to_string(b.left) + "-" + std::to_string(b.right) + " moved " +
+             (b.by > 0 ? "up " : "down ") + std::to_string(b.by > 0 ? b.by : -b.by);
+  }
   if (plan.insert_mode) trace += ", in insert mode";
   trace += '\n';
 }
@@ -359,6 +447,12 @@ Plan find_shifts(const Frame& frame, const Looks& shown, Style pen, PlanWork& wo
     copy_band(frame, shown, work.trial);
     apply_lines(work.trial, plan.lines, blank_in(line_pen(frame, plan.lines, pen)));
     rows = &work.trial;
+  }
+  if (!plan.has_lines && frame.features->left_right_margins &&
+      find_block_shift(frame, shown, plan.block)) {
+    // A rectangle moved up or down: nothing is left to shift sideways.
+    plan.has_block = true;
+    return plan;
   }
   RowSet changed = frame.changed;
   if (plan.has_lines) {
@@ -440,7 +534,7 @@ PenAndCursor paint_cheaper(const Frame& frame, Looks& shown, PenAndCursor start,
 PenAndCursor paint_cheapest(const Frame& frame, Looks& shown, PenAndCursor start,
                             const Plan& shifts, PlanWork& work, std::string& out,
                             std::string* trace) {
-  if (shifts.has_lines || shifts.cell_shift_count > 0) {
+  if (shifts.has_lines || shifts.has_block || shifts.cell_shift_count > 0) {
     return paint_cheaper(frame, shown, start, shifts, Plan{}, "with the shifts", "without", work,
                          out, trace);
   }

@@ -30,10 +30,22 @@ struct CellShift {
   int by = 0;
 };
 
+// The cells of rows `top` to `bottom` and columns `left` to `right` move up by `by` rows (down
+// for a negative `by`), inside margins set round them.
+struct BlockShift {
+  int top = 0;
+  int bottom = 0;
+  int left = 0;
+  int right = 0;
+  int by = 0;
+};
+
 // What a frame is drawn with besides painting.
 struct Plan {
   bool has_lines = false;
   LineShift lines;
+  bool has_block = false;
+  BlockShift block;
   std::size_t cell_shift_count = 0;
   std::array<CellShift, kRows> cell_shifts;
   // The cells the shifts leave empty are written in insert mode as the shifts make room,

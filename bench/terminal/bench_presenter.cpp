@@ -35,14 +35,18 @@ struct Setup {
   ColourDepth depth;
   std::uint8_t mode;
   bool repeat;
+  bool margins = false;
 };
-constexpr std::array<Setup, 6> kSetups = {{
+constexpr std::array<Setup, 8> kSetups = {{
     {"ansi16", ColourDepth::kAnsi16, wendril::terminal::kModeColour, false},
     {"truecolour", ColourDepth::kTrueColour, wendril::terminal::kModeColour, false},
     {"mono", ColourDepth::kAnsi16, wendril::terminal::kModeMonochrome, false},
     {"ansi16+rep", ColourDepth::kAnsi16, wendril::terminal::kModeColour, true},
     {"truecolour+rep", ColourDepth::kTrueColour, wendril::terminal::kModeColour, true},
     {"mono+rep", ColourDepth::kAnsi16, wendril::terminal::kModeMonochrome, true},
+    // A terminal that answered it has left and right margins.
+    {"ansi16+margins", ColourDepth::kAnsi16, wendril::terminal::kModeColour, false, true},
+    {"ansi16+rep+margins", ColourDepth::kAnsi16, wendril::terminal::kModeColour, true, true},
 }};
 constexpr int kLastSetup = static_cast<int>(kSetups.size()) - 1;
 
@@ -54,6 +58,7 @@ TerminalFeatures features_of(const Setup& setup) {
   TerminalFeatures features;
   features.colour = setup.depth;
   features.repeat_character = setup.repeat;
+  features.left_right_margins = setup.margins;
   return features;
 }
 

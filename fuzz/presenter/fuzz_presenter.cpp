@@ -1,4 +1,4 @@
-// The input is a script: a byte of terminal features, then operations that change the picture
+// The input is a script: two bytes of terminal features, then operations that change the picture
 // (cells, rectangles, text, whole screens, and what moves: a rectangle moved, rows scrolled,
 // cells inserted or deleted in a row), present it, or make the terminal's content unknown. After
 // every present, libvterm terminals of 80 x 25 and 100 x 30 (only the first where the presenter
@@ -98,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   features.cursor_shape = (setup & 8) != 0;
   features.background_erase = (setup & 32) == 0;
   features.insert_delete = (setup & 64) == 0;
+  features.left_right_margins = (script.next() & 1) != 0;
   Rig rig(features, (setup & 128) != 0);
   Picture picture;
   picture.mode = (setup & 16) != 0 ? kModeMonochrome : kModeColour;

@@ -38,11 +38,12 @@ struct ShiftCase {
   bool repeat;
   bool exact_size;  // the presenter is told the terminal is 80 x 25
   unsigned seed;
+  bool margins = false;
 };
 
 void PrintTo(const ShiftCase& c, std::ostream* os) { *os << c.name; }
 
-constexpr std::array<ShiftCase, 8> kShiftCases = {{
+constexpr std::array<ShiftCase, 11> kShiftCases = {{
     {"ansi16", ColourDepth::kAnsi16, kModeColour, true, false, false, 11},
     {"ansi16_no_bce", ColourDepth::kAnsi16, kModeColour, false, false, false, 12},
     {"ansi16_exact_size", ColourDepth::kAnsi16, kModeColour, true, true, true, 13},
@@ -51,6 +52,10 @@ constexpr std::array<ShiftCase, 8> kShiftCases = {{
     {"truecolour_exact_size", ColourDepth::kTrueColour, kModeColour, true, false, true, 16},
     {"mono", ColourDepth::kAnsi16, kModeMonochrome, true, false, false, 17},
     {"mono_no_bce_exact_size", ColourDepth::kAnsi16, kModeMonochrome, false, true, true, 18},
+    {"ansi16_margins", ColourDepth::kAnsi16, kModeColour, true, false, false, 19, true},
+    {"truecolour_no_bce_margins", ColourDepth::kTrueColour, kModeColour, false, true, true, 20,
+     true},
+    {"mono_margins", ColourDepth::kAnsi16, kModeMonochrome, true, true, false, 21, true},
 }};
 
 TerminalFeatures features_of(const ShiftCase& c) {
@@ -58,6 +63,7 @@ TerminalFeatures features_of(const ShiftCase& c) {
   f.colour = c.depth;
   f.background_erase = c.background_erase;
   f.repeat_character = c.repeat;
+  f.left_right_margins = c.margins;
   return f;
 }
 
@@ -136,6 +142,7 @@ TEST_P(Shifts, EveryPictureIsExactAndNothingOutsideIsTouched) {
   PenTracker pen;
   int shifts = 0;
   int erases_in_colour = 0;
+  int scrolled_blocks = 0;
   for (int frame = 0; frame < 300; ++frame) {
     scenes.change();
     Picture picture = scenes.picture();
@@ -158,9 +165,16 @@ TEST_P(Shifts, EveryPictureIsExactAndNothingOutsideIsTouched) {
         ASSERT_TRUE(c.background_erase) << "frame " << frame << ": an erase in a colour";
       }
       if (std::string_view("@PLM").find(s.final_byte) != std::string_view::npos) ++shifts;
+      if (std::string_view("ST").find(s.final_byte) != std::string_view::npos) {
+        ++scrolled_blocks;
+        ASSERT_TRUE(c.margins) << "frame " << frame << ": a rectangle scrolled without margins";
+      }
     }
   }
   EXPECT_GT(shifts, 100);
+  if (c.margins) {
+    EXPECT_GT(scrolled_blocks, 2);
+  }
   if (c.background_erase && c.mode == kModeColour && c.depth == ColourDepth::kAnsi16) {
     EXPECT_GT(erases_in_colour, 0);
   }
@@ -223,7 +237,7 @@ TEST_P(Shifts, EveryPlanCostsWhatItPaintsAndDrawsThePicture) {
     const Plan shifts = find_shifts(f, shown, state.pen, work);
     Plan other_insert = shifts;
     other_insert.insert_mode = !shifts.insert_mode;
-    const bool any = shifts.has_lines || shifts.cell_shift_count > 0;
+    const bool any = shifts.has_lines || shifts.has_block || shifts.cell_shift_count > 0;
     plans_with_shifts += any ? 1 : 0;
     const std::vector<Plan> plans =
         any ? std::vector<Plan>{shifts, other_insert, Plan{}} : std::vector<Plan>{Plan{}};

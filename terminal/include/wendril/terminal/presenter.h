@@ -30,11 +30,16 @@ struct TerminalFeatures {
   // Cells and lines are inserted and deleted (ICH, DCH, insert mode, IL, DL), so that what moved
   // is shifted rather than written again.
   bool insert_delete = true;
+  // Left and right margins (DECLRMM, DECSLRM), so that a rectangle of the picture can scroll
+  // on its own. Only where the terminal answered that it has them (DECRQM 69), never from the
+  // name it gives: many terminals call themselves xterm.
+  bool left_right_margins = false;
 };
 
-// What undoes the modes the presenter may leave set should a batch be cut short (insert mode):
-// for the session's leave string and its restore after a fatal signal.
-inline constexpr std::string_view kPresenterModesReset = "\x1b[4l";
+// What undoes the modes the presenter may leave set should a batch be cut short (insert mode,
+// the scrolling region, left and right margins): for the session's leave string and its restore
+// after a fatal signal.
+inline constexpr std::string_view kPresenterModesReset = "\x1b[4l\x1b[r\x1b[?69l";
 
 // Keeps what the terminal shows and sends only the difference. The terminal is assumed to be on
 // the alternate screen with autowrap off; the picture sits at its top-left corner.
