@@ -38,6 +38,10 @@ struct TerminalEnvironment {
 // type that has no colour (a "-m" or "-mono" variant, or a plain VT52/VT100/VT220 family name).
 [[nodiscard]] bool shows_colour(const TerminalEnvironment& environment);
 [[nodiscard]] ColourDepth colour_depth(const TerminalEnvironment& environment);
+// Whether the terminal type is known to fill erased cells with the pen's background (bce).
+[[nodiscard]] bool erases_in_background(std::string_view term);
+// Whether the terminal type inserts and deletes characters and lines (all but the VT100 and VT52).
+[[nodiscard]] bool edits_in_place(std::string_view term);
 // Whether the terminal type takes DECSCUSR (CSI n SP q) for the cursor's shape.
 [[nodiscard]] bool takes_cursor_shape(std::string_view term);
 
@@ -51,7 +55,8 @@ struct TerminalReplies {
   // the terminal repeats characters.
   bool position_reported = false;
   int reported_column = 0;
-  bool bracketed_paste = false;  // CSI ? 2004 ; 1 or 3 $ y: bracketed paste was on
+  bool bracketed_paste = false;     // CSI ? 2004 ; 1 or 3 $ y: bracketed paste was on
+  bool left_right_margins = false;  // CSI ? 69 ; 1-3 $ y: left and right margins are there
 };
 
 // Takes every complete reply (CSI ? ... final, and while no position has been reported CSI r ; c R)
