@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 namespace wendril::terminal::drawing {
 
 Glyphs glyph_table(const GlyphBytes& bytes) {
