@@ -218,26 +218,6 @@ constexpr MoveSizeTable<kColumns + 1, kColumns> horizontal_sizes() {
   return t;
 }
 
-// The floors of a table: the least of d + the size at column - d, over the lead-ins d that fit.
-// Written plainly, as it takes many steps of constant evaluation.
-template <std::size_t Rows>
-constexpr MoveSizeTable<Rows, kColumns> floors_of(const MoveSizeTable<Rows, kColumns>& sizes) {
-  constexpr auto kLeadIn = static_cast<std::size_t>(kMaxLeadIn);
-  MoveSizeTable<Rows, kColumns> floors{};
-  for (std::size_t r = 0; r < Rows; ++r) {
-    const std::array<std::uint8_t, kColumns>& row = sizes[r];
-    for (std::size_t c = 0; c < kColumns; ++c) {
-      std::size_t least = row[c];
-      const std::size_t lead_ins = c < kLeadIn ? c : kLeadIn;
-      for (std::size_t d = 1; d <= lead_ins; ++d) {
-        if (d + row[c - d] < least) least = d + row[c - d];
-      }
-      floors[r][c] = static_cast<std::uint8_t>(least);
-    }
-  }
-  return floors;
-}
-
 }  // namespace
 
 namespace {
@@ -248,8 +228,6 @@ constexpr MoveSizeTable<kColumns + 1, kColumns> kHorizontals = horizontal_sizes(
 constinit const MoveSizeTable<kRows, kColumns> kPositionSizes = kPositions;
 constinit const MoveSizeTable<kRows, kRows> kVerticalSizes = vertical_sizes();
 constinit const MoveSizeTable<kColumns + 1, kColumns> kHorizontalSizes = kHorizontals;
-constinit const MoveSizeTable<kRows, kColumns> kPositionFloors = floors_of(kPositions);
-constinit const MoveSizeTable<kColumns + 1, kColumns> kHorizontalFloors = floors_of(kHorizontals);
 
 namespace {
 constinit const MoveSizeTable<kRows, kRows> kVerticalKinds = vertical_kinds();

@@ -38,9 +38,6 @@ using MoveSizeTable = std::array<std::array<std::uint8_t, Columns>, Rows>;
 extern const MoveSizeTable<kRows, kColumns> kPositionSizes;           // [row][column], absolute
 extern const MoveSizeTable<kRows, kRows> kVerticalSizes;              // [from row][row]
 extern const MoveSizeTable<kColumns + 1, kColumns> kHorizontalSizes;  // [from column + 1][column]
-// The least of d + the size at column - d, for the lead-ins d up to kMaxLeadIn.
-extern const MoveSizeTable<kRows, kColumns> kPositionFloors;
-extern const MoveSizeTable<kColumns + 1, kColumns> kHorizontalFloors;
 
 // What append_move appends, counted by building nothing but the choice: for places the tables
 // do not hold.
@@ -97,62 +94,6 @@ class RowMoves {
   const std::uint8_t* absolute_ = nullptr;    // null: not tabled, worked out
   const std::uint8_t* horizontal_ = nullptr;  // null: no relative move, the place is unknown
   int vertical_ = 0;
-};
-
-// Floors under the cost of reaching the places of the screen from `from`, where the cursor may
-// instead stop up to kMaxLeadIn columns before a place and write the cells between, each at a
-// byte at least: no such approach is cheaper. A place off the screen, or a start the tables do
-// not hold, has the floor 0.
-class ApproachFloors {
- public:
-  explicit ApproachFloors(CursorPlace from) {
-    if (!detail::tabled(from)) {
-      untabled_ = true;
-    } else if (from.row >= 0) {
-      vertical_ = kVerticalSizes[detail::at(from.row)].data();
-      horizontal_ = kHorizontalFloors[detail::at(from.column + 1)].data();
-    }
-  }
-  [[nodiscard]] int at(int row, int column) const {
-    if (untabled_ || !detail::on_screen(row, column)) return 0;
-    const int absolute = kPositionFloors[detail::at(row)][detail::at(column)];
-    if (vertical_ == nullptr) return absolute;
-    return std::min(absolute, vertical_[row] + horizontal_[column]);
-  }
-
- private:
-  bool untabled_ = false;
-  const std::uint8_t* vertical_ = nullptr;  // null: no relative move, the place is unknown
-  const std::uint8_t* horizontal_ = nullptr;
-};
-
-// The relative part of ApproachFloors, for pricing many places from one cursor: where the
-// cursor's place is not known or not tabled, no relative move is counted (a floor as large as any
-// move, so that the absolute floor holds).
-class RelativeFloors {
- public:
-  explicit RelativeFloors(CursorPlace from) {
-    if (from.row >= 0 && detail::tabled(from)) {
-      vertical_ = kVerticalSizes[detail::at(from.row)].data();
-      horizontal_ = kHorizontalFloors[detail::at(from.column + 1)].data();
-    } else {
-      vertical_ = kNoMoves.data();
-      horizontal_ = kNoMoves.data();
-    }
-  }
-  // `row` and `column` are on the screen.
-  [[nodiscard]] int at(int row, int column) const {
-    return vertical_[detail::at(row)] + horizontal_[detail::at(column)];
-  }
-
- private:
-  static constexpr std::array<std::uint8_t, kColumns> kNoMoves = [] {
-    std::array<std::uint8_t, kColumns> sizes{};
-    sizes.fill(0x7F);
-    return sizes;
-  }();
-  const std::uint8_t* vertical_;
-  const std::uint8_t* horizontal_;
 };
 
 }  // namespace wendril::terminal

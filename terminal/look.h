@@ -33,14 +33,25 @@ struct Style {
   return s;
 }
 
+// A style packed into one number: five bits a colour (0-15 and the default), four of flags.
+inline constexpr unsigned kColourBits = 5;
+inline constexpr unsigned kFlagBits = 4;
+inline constexpr unsigned kPackedStyleBits = 2 * kColourBits + kFlagBits;
+static_assert(kDefaultColour < (1U << kColourBits), "a colour field holds every colour");
+static_assert(((kBold | kUnderline | kBlink | kReverse) >> kFlagBits) == 0,
+              "the flag field holds every flag");
+// A look keeps the glyph in its low byte, the style above it, and one bit on top for tables.
+static_assert(8 + kPackedStyleBits < 31, "a packed style fits a look");
+
 [[nodiscard]] constexpr std::uint32_t pack(Style s) {
-  return static_cast<std::uint32_t>(s.fg) | static_cast<std::uint32_t>(s.bg) << 5U |
-         static_cast<std::uint32_t>(s.flags) << 10U;
+  return static_cast<std::uint32_t>(s.fg) | static_cast<std::uint32_t>(s.bg) << kColourBits |
+         static_cast<std::uint32_t>(s.flags) << (2 * kColourBits);
 }
 [[nodiscard]] constexpr Style unpack(std::uint32_t code) {
-  return Style{static_cast<std::uint8_t>(code & 0x1FU),
-               static_cast<std::uint8_t>(code >> 5U & 0x1FU),
-               static_cast<std::uint8_t>(code >> 10U & 0x0FU)};
+  constexpr std::uint32_t kColourMask = (1U << kColourBits) - 1;
+  return Style{static_cast<std::uint8_t>(code & kColourMask),
+               static_cast<std::uint8_t>(code >> kColourBits & kColourMask),
+               static_cast<std::uint8_t>(code >> (2 * kColourBits) & ((1U << kFlagBits) - 1))};
 }
 
 // A look: the code page 437 character drawn (0x00 already folded into 0x20) in the low byte,

@@ -1,303 +1,408 @@
-// Draws a frame in a given order of drawing: the bytes themselves.
+// Draws a frame: the moves, attribute changes, glyphs, erases and shifts that turn what the
+// terminal shows into what it must show. One painter both paints and prices: it writes into a
+// sink that either keeps the bytes or only counts them, so a price is what painting writes.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "cursor_moves.h"
+#include "escape.h"
 #include "frame.h"
+#include "look.h"
+#include "palette.h"
 
 namespace wendril::terminal::drawing {
 
-inline constexpr std::string_view kEraseToEnd = "\x1b[K";
+// Writing through unchanged cells beats a cursor move (three to five bytes) only for short gaps.
+constexpr int kMaxWriteThrough = kMaxLeadIn;
+// An erase leaves the cursor where it began, so the next move usually costs a little more than
+// after writing the blanks out.
+constexpr std::size_t kEraseMovePenalty = 3;
 
-// Draws a frame to `out` in the order of drawing chosen for it, from the terminal's state
-// before it: the cells of each segment, the moves and the attribute changes between them.
+// CSI n <final>, with a count of 1 left out: its size.
+constexpr std::size_t count_size(int count) {
+  return 3 + (count == 1 ? 0 : count >= 100 ? 3 : count >= 10 ? 2 : 1);
+}
+
+inline constexpr std::string_view kEraseToEnd = "\x1b[K";
+inline constexpr std::string_view kInsertModeOn = "\x1b[4h";
+inline constexpr std::string_view kInsertModeOff = "\x1b[4l";
+// Left and right margins back to the whole width, the scrolling region to the whole height, and
+// the margin mode off.
+inline constexpr std::string_view kMarginsOff = "\x1b[s\x1b[r\x1b[?69l";
+
+// The bytes of a frame, appended to the batch, gathered first in a buffer of its own so that
+// the many small pieces cost no string growth each. With a trace, every piece is also described
+// there.
+class ByteSink {
+ public:
+  ByteSink(std::string& out, ColourDepth depth, std::string* trace = nullptr)
+      : out_(&out), depth_(depth), trace_(trace) {}
+  ~ByteSink() { flush(); }
+  ByteSink(const ByteSink&) = delete;
+  ByteSink& operator=(const ByteSink&) = delete;
+
+  // The glyph's whole storage is copied, which costs less than copying just its size.
+  void glyph(const Glyph& g) {
+    if (size_ + g.bytes.size() > buffer_.size()) flush();
+    std::memcpy(buffer_.data() + size_, g.bytes.data(), g.bytes.size());
+    size_ += g.size;
+    if (trace_ != nullptr) note("glyphs", std::string_view(g.bytes.data(), g.size));
+  }
+  void control(std::string_view bytes) {
+    put(bytes);
+    if (trace_ != nullptr) note("control", bytes);
+  }
+  void count(int count, char final_byte) {
+    EscapeBuffer bytes;
+    bytes.add("\x1b[");
+    if (count != 1) bytes.add_number(count);
+    bytes.add(final_byte);
+    put(bytes.view());
+    if (trace_ != nullptr) note("control", bytes.view());
+  }
+  void move(CursorPlace from, int row, int column) {
+    EscapeBuffer bytes;
+    append_move(bytes, from, row, column);
+    put(bytes.view());
+    if (trace_ != nullptr) note("move", bytes.view());
+  }
+  void pen(Style from, Style to) {
+    EscapeBuffer bytes;
+    append_sgr(bytes, depth_, from, true, to);
+    put(bytes.view());
+    if (trace_ != nullptr) note("pen", bytes.view());
+  }
+  // Everything so far, in the batch.
+  void flush() {
+    out_->append(buffer_.data(), size_);
+    size_ = 0;
+  }
+  [[nodiscard]] ColourDepth depth() const { return depth_; }
+  // Painting is never given up.
+  [[nodiscard]] static constexpr bool beaten() { return false; }
+
+ private:
+  void note(std::string_view what, std::string_view bytes) {
+    *trace_ += "    ";
+    *trace_ += what;
+    *trace_ += ' ';
+    *trace_ += std::to_string(bytes.size());
+    *trace_ += ": ";
+    for (const char c : bytes) {
+      if (c == '\x1b') {
+        *trace_ += "ESC";
+      } else if (static_cast<unsigned char>(c) < 0x20) {
+        *trace_ += '^';
+        *trace_ += static_cast<char>(c + 0x40);
+      } else {
+        *trace_ += c;
+      }
+    }
+    *trace_ += '\n';
+  }
+
+  // Every piece is a sequence built in an EscapeBuffer or a short constant.
+  void put(std::string_view bytes) {
+    const std::size_t size = std::min(bytes.size(), EscapeBuffer::kCapacity);
+    if (size_ + size > buffer_.size()) flush();
+    std::memcpy(buffer_.data() + size_, bytes.data(), size);
+    size_ += size;
+  }
+
+  std::string* out_;
+  ColourDepth depth_;
+  std::string* trace_;
+  std::array<char, 1024> buffer_;
+  static_assert(1024 >= EscapeBuffer::kCapacity, "a piece fits the buffer");
+  std::size_t size_ = 0;
+};
+
+// The size of what a ByteSink would write, from the same calls. The sizes of moves and
+// attribute changes come from tables checked against the sequences built.
+class CountSink {
+ public:
+  // Past `most` bytes the count is beaten: the painter may stop there.
+  explicit CountSink(ColourDepth depth, std::size_t most = SIZE_MAX) : depth_(depth), most_(most) {}
+  [[nodiscard]] bool beaten() const { return size_ > most_; }
+
+  void glyph(const Glyph& g) { size_ += g.size; }
+  void control(std::string_view bytes) { size_ += bytes.size(); }
+  void count(int count, char /*final_byte*/) { size_ += count_size(count); }
+  void move(CursorPlace from, int row, int column) {
+    size_ += static_cast<std::size_t>(move_size(from, row, column));
+  }
+  void pen(Style from, Style to) { size_ += sgr_size(depth_, from, to); }
+  [[nodiscard]] ColourDepth depth() const { return depth_; }
+  [[nodiscard]] std::size_t size() const { return size_; }
+
+ private:
+  ColourDepth depth_;
+  std::size_t most_;
+  std::size_t size_ = 0;
+};
+
+// Draws into `shown` (what the terminal shows, kept up to date cell by cell) from the pen and
+// cursor the terminal has.
+template <typename Sink>
 class Painter {
  public:
-  // Drawing is never given up, unlike an Estimate's pricing.
-  [[nodiscard]] static constexpr bool beaten() { return false; }
-  // The approaches taken go to `record` where given; those in `replay` are taken again, in
-  // order, where they fit.
-  Painter(const Frame& frame, const Work& work, Style pen, CursorPlace cursor, std::string& out,
-          const ApproachLog* replay = nullptr, ApproachLog* record = nullptr)
+  Painter(const Frame& frame, Looks& shown, Style pen, CursorPlace cursor, Sink& sink)
       : frame_(&frame),
-        work_(&work),
-        todo_(frame.pending),
+        shown_(&shown),
         pen_(pen),
         pen_key_(drawn_key(pen)),
         cursor_(cursor),
-        out_(&out),
-        replay_(replay != nullptr && !replay->overflowed ? replay : nullptr),
-        record_(record) {}
+        sink_(&sink) {}
 
-  [[nodiscard]] bool pending(int cell) const { return todo_.has(cell); }
   [[nodiscard]] Style pen() const { return pen_; }
   [[nodiscard]] CursorPlace cursor() const { return cursor_; }
 
-  // Draws every pending cell of the segment, in order (cells drawn on the way are skipped).
-  // `next_style` is the style drawn after these cells, if known: a cell's pen is chosen to be
-  // cheap to leave for it.
-  void draw_segment(const Segment& s, const Style* next_style) {
-    int cell = s.first;
-    while (cell <= s.last && !pending(cell)) ++cell;
-    if (cell > s.last) return;
-    if (!s.plain) {
-      for (; cell <= s.last; ++cell) {
-        if (!pending(cell)) continue;
-        if (draw_inside(cell)) continue;
-        draw(cell, next_style);
+  // Draws every cell of the row within `span` that the terminal does not show as it should,
+  // left to right.
+  void paint_row(int row, Span span) {
+    const Look* target = &(*frame_->target)[slot(row, 0)];
+    Look* shown = &(*shown_)[slot(row, 0)];
+    for (int column = span.first; column <= span.last;) {
+      const Look look = target[column];
+      if (shown[column] == look) {
+        ++column;
+        continue;
       }
-      return;
-    }
-    const int row_start = s.row * kColumns;
-    const std::uint32_t key = work_->groups[s.group];
-    if (key == pen_key_ && todo_.has_all(cell, s.last + 1)) {
-      // The pen draws it already, so every cell is written in turn once the cursor is there.
-      reach(cell, s.row, cell - row_start, pen_, key);
-      write_glyphs_of(s, cell);
-      return;
-    }
-    draw_plain(cell, s.row, cell - row_start, next_style);
-    if (cell == s.last) return;
-    if (cursor_.row == s.row && cursor_.column == cell + 1 - row_start &&
-        todo_.has_all(cell + 1, s.last + 1)) {
-      write_glyphs_of(s, cell + 1);
-      return;
-    }
-    for (++cell; cell <= s.last; ++cell) {
-      if (pending(cell)) draw_plain(cell, s.row, cell - row_start, next_style);
+      // Most cells drawn are a glyph in the pen's style, unlike the next: written alone.
+      if (style_key(look) == pen_key_ && look_glyph(look) != kBlank &&
+          (column + 1 == kColumns || target[column + 1] != look)) {
+        if (cursor_.row != row || cursor_.column != column) reach(row, column, pen_);
+        write_glyph(look);
+        shown[column] = look;
+        advance(++column);
+        continue;
+      }
+      // The run of cells from here that look the same, up to its last one not shown yet.
+      int run_end = column;
+      int same_end = column;
+      while (same_end + 1 < kColumns && target[same_end + 1] == look) {
+        ++same_end;
+        if (shown[same_end] != look) run_end = same_end;
+      }
+      const int count = run_end - column + 1;
+      const Style style = look_style(look);
+      const Style pen = pen_for(style);
+      if (erasable(look)) {
+        const std::size_t write_cost = sgr_size(pen_, pen) + write_size(look, count);
+        // Erasing to the end of the line reaches past the picture on a wider terminal, which is
+        // harmless only where the blank is in the terminal's own default background.
+        const bool to_end =
+            same_end == kColumns - 1 && (style.bg == kDefaultColour || frame_->exact_width);
+        const std::size_t erase_size = to_end ? kEraseToEnd.size() : count_size(count);
+        const std::size_t penalty = column + count >= kColumns ? 0 : kEraseMovePenalty;
+        if (sgr_size(pen_, style) + erase_size + penalty < write_cost) {
+          reach(row, column, style);
+          set_pen(style);
+          const int end = to_end ? kColumns : column + count;
+          if (to_end) {
+            sink_->control(kEraseToEnd);
+          } else {
+            sink_->count(count, 'X');
+          }
+          std::fill(shown + column, shown + end, look);
+          column = end;
+          continue;
+        }
+      }
+      reach(row, column, pen);
+      set_pen(pen);
+      write_run(look, count);
+      std::fill(shown + column, shown + run_end + 1, look);
+      advance(run_end + 1);
+      column = run_end + 1;
     }
   }
 
-  // What it would cost to start drawing `cell` from here: the move and the attribute change.
-  [[nodiscard]] std::size_t approach_size(int cell) const {
-    const std::uint32_t key = style_key(target(cell));
-    const Style pen = key == pen_key_ ? pen_ : new_pen(unpack(key), nullptr);
-    return plan_reach(cell, row_of(cell), column_of(cell), key).size + sgr_size(pen_, pen);
+  // DCH: the cells right of `column` move left by `count`, blanks come in at the right end.
+  void delete_cells(int row, int column, int count) {
+    move_to(row, column);
+    sink_->count(count, 'P');
+  }
+  // ICH: the cells from `column` on move right by `count`, blanks go in at `column`.
+  void insert_cells(int row, int column, int count) {
+    move_to(row, column);
+    sink_->count(count, '@');
+  }
+  void set_insert_mode(bool on) {
+    if (on == insert_mode_) return;
+    sink_->control(on ? kInsertModeOn : kInsertModeOff);
+    insert_mode_ = on;
+  }
+  // In insert mode: writes the cells from `column` on, each pushing the rest of the row right.
+  void insert_glyphs(int row, int column, int count) {
+    move_to(row, column);
+    Look* shown = &(*shown_)[slot(row, 0)];
+    for (int c = column; c < column + count; ++c) {
+      const Look look = frame_->at(row, c);
+      set_pen(pen_for(look_style(look)));
+      write_glyph(look);
+      shown[c] = look;
+    }
+    advance(column + count);
+  }
+  // DL and IL at `row`. Terminals disagree on the column the cursor is left in, so it is taken
+  // to the row's start first, where every one leaves it.
+  void delete_lines(int row, int count) {
+    move_to(row, 0);
+    sink_->count(count, 'M');
+  }
+  void insert_lines(int row, int count) {
+    move_to(row, 0);
+    sink_->count(count, 'L');
+  }
+
+  // Scrolls the rectangle up (down for a negative `by`) inside margins set round it, which are
+  // then taken away again. Setting margins takes the cursor home, so where it is after is left
+  // unknown.
+  void scroll_block(int top, int bottom, int left, int right, int by) {
+    EscapeBuffer bytes;
+    bytes.add("\x1b[?69h\x1b[");
+    bytes.add_number(top + 1);
+    bytes.add(';');
+    bytes.add_number(bottom + 1);
+    bytes.add("r\x1b[");
+    bytes.add_number(left + 1);
+    bytes.add(';');
+    bytes.add_number(right + 1);
+    bytes.add('s');
+    sink_->control(bytes.view());
+    sink_->count(by > 0 ? by : -by, by > 0 ? 'S' : 'T');
+    sink_->control(kMarginsOff);
+    cursor_ = CursorPlace{};
+  }
+
+  void set_pen(Style pen) {
+    if (pen == pen_) return;
+    sink_->pen(pen_, pen);
+    pen_ = pen;
+    pen_key_ = drawn_key(pen);
   }
 
   void move_to(int row, int column) {
-    EscapeBuffer move;
-    append_move(move, cursor_, row, column);
-    move.append_to(*out_);
+    if (cursor_.row == row && cursor_.column == column) return;
+    sink_->move(cursor_, row, column);
     cursor_ = CursorPlace{row, column};
   }
 
+  // Sends any control the painter left on (insert mode).
+  void finish() { set_insert_mode(false); }
+
  private:
-  // The most common cell of all, inside a segment being drawn: the cursor is on it, the pen
-  // draws it, and the next cell differs, so draw() would write its glyph and nothing else.
-  // Returns false, drawing nothing, for any other cell.
-  bool draw_inside(int cell) {
-    const int column = column_of(cell);
-    if (cursor_.column != column || cursor_.row != row_of(cell)) return false;
-    const Look look = target(cell);
-    if (style_key(look) != pen_key_ || erasable(look)) return false;
-    if (column + 1 < kColumns && target(cell + 1) == look) return false;
-    write_glyph(cell, look_glyph(look), column);
-    return true;
+  // The style a cleared or erased cell takes: xterm and libvterm give it the pen's colours, and
+  // libvterm its attributes too, so erasing is used only with a pen without attributes. A
+  // terminal that erases in its default colours instead agrees only for the default pen.
+  [[nodiscard]] bool erasable(Look look) const {
+    if (look_glyph(look) != kBlank) return false;
+    const Style style = look_style(look);
+    if (style.flags != 0) return false;
+    return frame_->features->background_erase || style == Style{};
   }
 
-  // The cells of plain segment `s` from `first` on, each written where the last one left the
-  // cursor, in the pen it is in: the cursor is on `first` and the pen draws them.
-  void write_glyphs_of(const Segment& s, int first) {
-    append_glyphs(*out_, *frame_, first, s.last);
-    todo_.remove(first, s.last + 1);
-    const int next = s.last - s.row * kColumns + 1;
-    cursor_.column = next >= kColumns ? -1 : next;
-  }
-
-  // draw() for a cell of a plain segment: unlike the cell after it, so drawn alone.
-  void draw_plain(int cell, int row, int column, const Style* next_style) {
-    const Look look = target(cell);
-    const std::uint32_t key = style_key(look);
-    const Style pen = key == pen_key_ ? pen_ : new_pen(unpack(key), next_style);
-    if (erasable(look) && pen != pen_) {
-      // A lone blank is erased only where changing to its plain style saves more than the
-      // erase costs over writing it.
-      const Style style = unpack(key);
-      const std::size_t write_cost = sgr_size(pen_, pen) + glyph_size(kBlank);
-      const std::size_t penalty = column + 1 >= kColumns ? 0 : kEraseMovePenalty;
-      if (sgr_size(pen_, style) + count_size(1) + penalty < write_cost) {
-        reach(cell, row, column, style, key);
-        set_pen(style, key);
-        // Blanks up to the row's end in the terminal's own background are erased to the end.
-        int same_end = column;
-        while (same_end + 1 < kColumns && target(cell + same_end + 1 - column) == look) ++same_end;
-        const bool to_end = same_end == kColumns - 1 && style.bg == kDefaultColour;
-        out_->append(to_end ? kEraseToEnd : std::string_view("\x1b[X"));
-        todo_.remove(cell, cell + 1);
-        return;
-      }
-    }
-    reach(cell, row, column, pen, key);
-    set_pen(pen, key);
-    write_glyph(cell, look_glyph(look), column);
-  }
-
-  void write_glyph(int cell, std::uint8_t glyph, int column) {
-    append_glyph(glyph);
-    todo_.remove(cell, cell + 1);
-    cursor_.column = column + 1 >= kColumns ? -1 : column + 1;
-  }
-
-  // Draws the cell and, when cheaper, the run of equal cells that follows it.
-  void draw(int cell, const Style* next_style) {
-    const Look look = target(cell);
-    const std::uint32_t key = style_key(look);
-    const Style style = unpack(key);
-    const std::uint8_t glyph = look_glyph(look);
-    const int row = row_of(cell);
-    const int column = cell - row * kColumns;
-    const int row_start = cell - column;
-
-    // The run of cells from here that look the same, up to its last pending one.
-    int run_end = column;
-    int same_end = column;
-    while (same_end + 1 < kColumns && target(row_start + same_end + 1) == look) {
-      ++same_end;
-      if (pending(row_start + same_end)) run_end = same_end;
-    }
-    int count = run_end - column + 1;
-
-    Style pen = key == pen_key_ ? pen_ : new_pen(style, next_style);
-    bool erase = false;
-    if (erasable(look)) {
-      const std::size_t write_cost = sgr_size(pen_, pen) + write_size(glyph, count);
-      // Erasing to the end of the line reaches past the picture on a wider terminal, which is
-      // harmless only where the blank is in the terminal's own default background.
-      const bool erase_to_end = same_end == kColumns - 1 && style.bg == kDefaultColour;
-      const std::size_t erase_size = erase_to_end ? kEraseToEnd.size() : count_size(count);
-      const std::size_t penalty = column + count >= kColumns ? 0 : kEraseMovePenalty;
-      const std::size_t erase_cost = sgr_size(pen_, style) + erase_size + penalty;
-      if (erase_cost < write_cost) {
-        erase = true;
-        pen = style;
-        if (erase_to_end) count = kColumns - column;
-        reach(cell, row, column, pen, key);
-        set_pen(pen, key);
-        if (erase_to_end) {
-          out_->append(kEraseToEnd);
-        } else {
-          EscapeBuffer bytes;
-          add_count(bytes, count, 'X');
-          bytes.append_to(*out_);
-        }
-      }
-    }
-    if (!erase) {
-      reach(cell, row, column, pen, key);
-      set_pen(pen, key);
-      write_glyphs(glyph, count);
-    }
-    todo_.remove(cell, cell + count);
-    if (!erase) {
-      const int next = column + count;
-      cursor_.column = next >= kColumns ? -1 : next;
-    }
+  // The pens that draw `style`: itself, and for two explicit colours also the reverse of the
+  // swapped pair (ANSI backgrounds are only the eight dark colours, so there the swap needs a
+  // dark foreground); of them the one cheapest to change to.
+  [[nodiscard]] Style pen_for(Style style) const {
+    if (pen_key_ == pack(style)) return pen_;
+    if (style.fg == kDefaultColour || style.bg == kDefaultColour) return style;
+    if (frame_->features->colour == ColourDepth::kAnsi16 && style.fg >= 8) return style;
+    const Style swapped{style.bg, style.fg, static_cast<std::uint8_t>(style.flags | kReverse)};
+    return sgr_size(pen_, swapped) < sgr_size(pen_, style) ? swapped : style;
   }
 
   [[nodiscard]] std::size_t sgr_size(Style from, Style to) const {
-    return frame_->sgr_size(from, to);
+    return terminal::sgr_size(sink_->depth(), from, to);
   }
 
-  [[nodiscard]] Style new_pen(Style style, const Style* next_style) const {
-    return drawing::new_pen(*frame_, pen_, style, next_style);
-  }
-
-  [[nodiscard]] std::size_t glyph_size(std::uint8_t glyph) const {
-    return (*frame_->glyphs)[glyph].size;
-  }
-
-  [[nodiscard]] std::size_t write_size(std::uint8_t glyph, int count) const {
-    const std::size_t one = glyph_size(glyph);
+  [[nodiscard]] std::size_t write_size(Look look, int count) const {
+    const std::size_t one = frame_->glyph_size(look);
     const std::size_t plain = one * static_cast<std::size_t>(count);
-    if (!frame_->features->repeat_character || count < 2) return plain;
+    if (!frame_->features->repeat_character || count < 2 || insert_mode_) return plain;
     return std::min(plain, one + count_size(count - 1));
   }
 
-  void append_glyph(std::uint8_t glyph) {
-    const Glyph& g = (*frame_->glyphs)[glyph];
-    out_->append(g.bytes.data(), g.size);
+  void write_glyph(Look look) {
+    const Glyph& g = (*frame_->glyphs)[look_glyph(look)];
+    sink_->glyph(g);
   }
 
-  void write_glyphs(std::uint8_t glyph, int count) {
-    const std::size_t plain = glyph_size(glyph) * static_cast<std::size_t>(count);
-    if (write_size(glyph, count) < plain) {
+  void write_run(Look look, int count) {
+    const std::size_t plain = frame_->glyph_size(look) * static_cast<std::size_t>(count);
+    if (write_size(look, count) < plain) {
       // REP repeats the graphic character just written, in the current pen.
-      append_glyph(glyph);
-      EscapeBuffer repeat;
-      add_count(repeat, count - 1, 'b');
-      repeat.append_to(*out_);
+      write_glyph(look);
+      sink_->count(count - 1, 'b');
       return;
     }
-    for (int i = 0; i < count; ++i) append_glyph(glyph);
+    for (int i = 0; i < count; ++i) write_glyph(look);
   }
 
-  // `key` is the style `pen` draws.
-  void set_pen(Style pen, std::uint32_t key) {
-    if (pen == pen_) return;
-    append_pen(*out_, *frame_, pen_, pen);
-    pen_ = pen;
-    pen_key_ = key;
-  }
+  // The cursor after writing up to `next`: past the last column it stays in its row, at a column
+  // terminals disagree on.
+  void advance(int next) { cursor_.column = next >= kColumns ? -1 : next; }
 
-  // Takes the cursor to `cell`, on `row` at `column`. Writing through a few cells to the left of
-  // it can be shorter than moving there straight: the cells show what they should, or will with
-  // `pen` (which draws `key`), the pen `cell` is drawn in. The cursor then goes to the first of
-  // them.
-  void reach(int cell, int row, int column, Style pen, std::uint32_t key) {
+  // Takes the cursor to (row, column) for drawing in `pen`. Writing through a few cells just left
+  // of it can be shorter than moving there straight: cells that show what they should, drawn by
+  // the current pen, then by `pen` (which is changed to on the way).
+  void reach(int row, int column, Style pen) {
     if (cursor_.row == row && cursor_.column == column) return;
-    Approach approach{};
-    if (!take_again(cell, column, key, approach)) approach = plan_reach(cell, row, column, key);
-    if (record_ != nullptr) record_->add(approach, column);
-    EscapeBuffer move;
-    append_move(move, cursor_, row, approach.from_column);
-    move.append_to(*out_);
-    const int row_start = cell - column;
-    if (approach.from_column < column) {
-      for (int c = approach.from_column; c < column; ++c) {
-        if (c == approach.split_column) set_pen(pen, key);
-        append_glyph(look_glyph(target(row_start + c)));
+    const RowMoves moves(cursor_, row);
+    std::size_t best = static_cast<std::size_t>(moves.to(column));
+    int best_from = column;
+    int best_split = column;
+    if (!insert_mode_) {
+      const Look* target = &(*frame_->target)[slot(row, 0)];
+      const Look* shown = &(*shown_)[slot(row, 0)];
+      const std::uint32_t current_key = pen_key_;
+      const std::uint32_t pen_key = drawn_key(pen);
+      bool in_split = true;
+      int split = column;
+      std::size_t through = 0;
+      for (int from = column - 1; from >= std::max(0, column - kMaxWriteThrough); --from) {
+        const Look look = target[from];
+        if (shown[from] != look) break;
+        if (in_split && style_key(look) == pen_key) {
+          split = from;
+        } else {
+          in_split = false;
+          if (style_key(look) != current_key) break;
+        }
+        through += frame_->glyph_size(look);
+        if (through >= best) break;
+        const auto move = static_cast<std::size_t>(moves.to(from));
+        if (through + move < best) {
+          best = through + move;
+          best_from = from;
+          best_split = std::max(from, split);
+        }
       }
-      todo_.remove(row_start + approach.from_column, cell);
+    }
+    move_to(row, best_from);
+    for (int c = best_from; c < column; ++c) {
+      if (c == best_split) set_pen(pen);
+      write_glyph(frame_->at(row, c));
     }
     cursor_ = CursorPlace{row, column};
   }
 
-  // The next approach of the replayed log, where it fits: its cells written through are on the
-  // screen, those before the pen changes drawn by the current pen and the rest by the cell's.
-  bool take_again(int cell, int column, std::uint32_t key, Approach& approach) {
-    if (replay_ == nullptr || replayed_ == replay_->count) return false;
-    const int from = column - replay_->lead[replayed_];
-    const int split = column - replay_->split[replayed_];
-    ++replayed_;
-    if (from < 0 || split < from || split > column) return false;
-    const int row_start = cell - column;
-    for (int c = from; c < column; ++c) {
-      const std::uint32_t drawn_by = c < split ? pen_key_ : key;
-      if (style_key(target(row_start + c)) != drawn_by) return false;
-    }
-    approach = Approach{from, split, 0, 0};
-    return true;
-  }
-
-  [[nodiscard]] Approach plan_reach(int cell, int row, int column, std::uint32_t pen_key) const {
-    return drawing::plan_reach(*frame_, cursor_, pen_key_, cell, row, column, pen_key);
-  }
-
-  [[nodiscard]] Look target(int cell) const { return (*frame_->target)[slot(cell)]; }
-
   const Frame* frame_;
-  const Work* work_;
-  CellSet todo_;
+  Looks* shown_;
   Style pen_;
   std::uint32_t pen_key_;  // the style pen_ draws
   CursorPlace cursor_;
-  std::string* out_;
-  const ApproachLog* replay_;
-  std::size_t replayed_ = 0;
-  ApproachLog* record_;
+  Sink* sink_;
+  bool insert_mode_ = false;
 };
 
 }  // namespace wendril::terminal::drawing

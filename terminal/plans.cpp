@@ -1,536 +1,554 @@
 #include "plans.h"
 
 #include <algorithm>
-#include <numeric>
-#include <span>
-
-#include "painter.h"
+#include <array>
+#include <bit>
+#include <cstring>
+#include <string>
 
 namespace wendril::terminal::drawing {
 namespace {
 
-constexpr std::size_t kRowMajorRank = 0;
-constexpr std::size_t kNearestRank = SIZE_MAX - 1;
+// A shift costs two controls and the moves to them: it must save more than that in glyphs to
+// be worth pricing.
+constexpr std::size_t kLeastLineGain = 12;
+constexpr std::size_t kLeastCellGain = 6;
+// The farthest a run of cells is looked for sideways.
+constexpr int kMaxCellShift = 16;
+// Line shifts are looked for only among this many changed rows or more.
+constexpr int kLeastRowsForLines = 3;
+constexpr int kLeastCellsForLines = 2 * kColumns;
+// Setting margins round a rectangle and taking them away costs about 35 bytes.
+constexpr std::size_t kLeastBlockGain = 36;
+constexpr int kMaxBlockShift = 2;
+// Distances tried for a line shift, from the first changed rows.
+constexpr std::size_t kMaxLineCandidates = 4;
+constexpr int kRowsProbed = 4;
 
-// Prices an order of drawing without drawing it, a segment at a time: the pen change and the
-// approach that drawing its first cell takes from where the last segment left the cursor, and
-// its cells. A segment's cells cost the same in every order, so only the changes and the moves
-// tell orders apart, and those are priced as Painter chooses them. Painter may still do a
-// little better: a write-through that draws cells of a segment not drawn yet leaves less to
-// draw later, which an estimate does not count.
-class Estimate {
- public:
-  Estimate(const Frame& frame, const Work& work, Style pen, CursorPlace cursor)
-      : frame_(&frame), work_(&work), pen_(pen), pen_key_(drawn_key(pen)), cursor_(cursor) {}
+constexpr int kLastRow = kRows - 1;
 
-  // The trial is beaten once it has cost more than `size`, or as much when an equal size does
-  // not win.
-  void limit(std::size_t size, bool wins_ties) {
-    limit_ = size;
-    wins_ties_ = wins_ties;
+std::uint32_t row_hash(const Look* row) {
+  std::uint32_t h = 2166136261U;
+  for (int c = 0; c < kColumns; ++c) h = (h ^ row[c]) * 16777619U;
+  return h;
+}
+
+// The UTF-8 bytes of the cells of `target` that `shown` does not show.
+std::size_t wrong_bytes(const Frame& frame, const Look* target, const Look* shown) {
+  std::size_t bytes = 0;
+  for (int c = 0; c < kColumns; ++c) {
+    if (target[c] != shown[c]) bytes += frame.glyph_size(target[c]);
   }
-  [[nodiscard]] bool beaten() const { return size_ > limit_ || (size_ == limit_ && !wins_ties_); }
-  [[nodiscard]] std::size_t size() const { return size_; }
-  [[nodiscard]] CursorPlace cursor() const { return cursor_; }
+  return bytes;
+}
 
-  void draw_segment(const Segment& s, const Style* next_style) {
-    if (drawn_.has(static_cast<int>(index_of(s)))) return;
-    const std::uint32_t key = work_->groups[s.group];
-    const Style pen = key == pen_key_ ? pen_ : new_pen(*frame_, pen_, unpack(key), next_style);
-    take(s, pen, reach_size(s));
-  }
+// The band of rows a frame can touch: from its first changed row to its last.
+struct Band {
+  int first;
+  int last;
+};
+Band band_of(RowSet rows) {
+  return Band{std::countr_zero(rows), kLastRow - (std::countl_zero(rows) - (32 - kRows))};
+}
 
-  // The pen a segment of `style` is drawn in from here, where nothing follows it that is known.
-  [[nodiscard]] Style pen_for(Style style) const {
-    return pack(style) == pen_key_ ? pen_ : new_pen(*frame_, pen_, style, nullptr);
-  }
-  [[nodiscard]] std::size_t sgr_size(Style to) const { return frame_->sgr_size(pen_, to); }
-  // What taking the cursor to the first cell of `s` costs.
-  [[nodiscard]] std::size_t reach_size(const Segment& s) const {
-    return plan_reach(*frame_, cursor_, pen_key_, s.first, s.row, s.first - s.row * kColumns,
-                      work_->groups[s.group])
-        .size;
-  }
+// Where the rows of a line shift take their pen from, and what the rows they bring in show.
+// Rows come in blank in the pen's colours (or the default ones on a terminal that does not
+// erase in the background): relied on only for a pen without attributes, and for colours only
+// where the terminal erases in them and no column lies right of the picture to be coloured. A
+// block that reaches the bottom row, moved up, pulls in rows from below the picture unless the
+// terminal ends there: only the default pen is sure to match them.
+Style line_pen(const Frame& frame, const LineShift& lines, Style pen) {
+  if (pen == Style{}) return pen;
+  const bool colours = frame.features->background_erase && pen.flags == 0 && frame.exact_width;
+  const bool from_below = lines.by > 0 && lines.bottom == kLastRow && !frame.exact_height;
+  return colours && !from_below ? pen : Style{};
+}
 
-  // Counts `s` drawn in `pen` (unless its first cell, a blank, is erased in its plain style),
-  // reached at `reach` bytes.
-  void take(const Segment& s, Style pen, std::size_t reach) {
-    const int row_start = s.row * kColumns;
-    const int column = s.first - row_start;
-    const std::uint32_t key = work_->groups[s.group];
-    if (key != pen_key_ && erasable(frame_->at(s.first))) {
-      const std::size_t write_cost = frame_->sgr_size(pen_, pen) + frame_->glyph_size(kBlank);
-      const std::size_t penalty = column + 1 >= kColumns ? 0 : kEraseMovePenalty;
-      if (frame_->sgr_size(pen_, unpack(key)) + count_size(1) + penalty < write_cost)
-        pen = unpack(key);
-    }
-    size_ += reach;
-    if (pen != pen_) {
-      size_ += frame_->sgr_size(pen_, pen);
-      pen_ = pen;
-      pen_key_ = key;
-    }
-    size_ += work_->glyph_bytes[slot(s.last)];
-    const int next = s.last - row_start + 1;
-    cursor_ = CursorPlace{s.row, next >= kColumns ? -1 : next};
-    drawn_.add(static_cast<int>(index_of(s)));
-  }
+Look blank_in(Style pen) { return pen == Style{} ? kClearedLook : make_look(kBlank, pen); }
 
-  // What it would cost to start drawing `cell` from here: the move and the attribute change.
-  [[nodiscard]] std::size_t approach_size(int cell) const {
-    const std::uint32_t key = style_key(frame_->at(cell));
-    const Style pen = key == pen_key_ ? pen_ : new_pen(*frame_, pen_, unpack(key), nullptr);
-    return plan_reach(*frame_, cursor_, pen_key_, cell, row_of(cell), column_of(cell), key).size +
-           frame_->sgr_size(pen_, pen);
+void apply_lines(Looks& looks, const LineShift& s, Look blank) {
+  Look* rows = looks.data();
+  const auto row_at = [rows](int row) { return rows + row * kColumns; };
+  const int n = s.by > 0 ? s.by : -s.by;
+  const std::size_t moved = static_cast<std::size_t>(s.bottom - s.top + 1 - n) * kColumns;
+  if (s.by > 0) {
+    std::memmove(row_at(s.top), row_at(s.top + n), moved * sizeof(Look));
+    std::fill(row_at(s.bottom + 1 - n), row_at(s.bottom + 1), blank);
+  } else {
+    std::memmove(row_at(s.top + n), row_at(s.top), moved * sizeof(Look));
+    std::fill(row_at(s.top), row_at(s.top + n), blank);
   }
+}
 
-  [[nodiscard]] std::size_t move_size(int row, int column) const {
-    return static_cast<std::size_t>(terminal::move_size(cursor_, row, column));
+void apply_cells(Looks& looks, const CellShift& s) {
+  Look* row = looks.data() + s.row * kColumns;
+  const int n = s.by > 0 ? s.by : -s.by;
+  const auto moved = static_cast<std::size_t>(s.last - s.first + 1 - n);
+  if (s.by > 0) {
+    std::memmove(row + s.first + n, row + s.first, moved * sizeof(Look));
+    std::fill(row + s.first, row + s.first + n, kUnknownLook);
+  } else {
+    std::memmove(row + s.first, row + s.first + n, moved * sizeof(Look));
+    std::fill(row + s.last + 1 - n, row + s.last + 1, kUnknownLook);
   }
+}
 
-  // Counts segments drawn in the current pen, priced elsewhere, that left the cursor at `end`.
-  void add_drawn(std::size_t size, CursorPlace end) {
-    size_ += size;
-    cursor_ = end;
+void apply_block(Looks& looks, const BlockShift& b) {
+  const int n = b.by > 0 ? b.by : -b.by;
+  const auto width = static_cast<std::size_t>(b.right - b.left + 1);
+  const auto row_at = [&](int row) { return looks.data() + row * kColumns + b.left; };
+  if (b.by > 0) {
+    for (int r = b.top; r <= b.bottom - n; ++r)
+      std::memcpy(row_at(r), row_at(r + n), width * sizeof(Look));
+    for (int r = b.bottom + 1 - n; r <= b.bottom; ++r) std::fill_n(row_at(r), width, kUnknownLook);
+  } else {
+    for (int r = b.bottom; r >= b.top + n; --r)
+      std::memcpy(row_at(r), row_at(r - n), width * sizeof(Look));
+    for (int r = b.top; r < b.top + n; ++r) std::fill_n(row_at(r), width, kUnknownLook);
   }
+}
 
- private:
-  [[nodiscard]] std::size_t index_of(const Segment& s) const {
-    return static_cast<std::size_t>(&s - work_->segments.data());
-  }
-
-  const Frame* frame_;
-  const Work* work_;
-  Style pen_;
-  std::uint32_t pen_key_;  // the style pen_ draws
-  CursorPlace cursor_;
-  std::size_t limit_ = SIZE_MAX;
-  bool wins_ties_ = true;
-  std::size_t size_ = 0;
-  CellSet drawn_;  // by segment index
+// A control of a cell shift: at (row, column), `count` cells.
+struct CellEdit {
+  int row;
+  int column;
+  int count;
 };
 
-// Down the screen, each cell's pen chosen to be cheap to leave for the style that follows it.
-template <typename AnyPainter>
-void draw_row_major(AnyPainter& painter, const Work& work) {
-  for (std::size_t i = 0; i < work.segment_count && !painter.beaten(); ++i) {
-    const std::size_t next = work.next_other[i];
-    if (next < work.segment_count) {
-      const Style after = work.group_style(work.segments[next].group);
-      painter.draw_segment(work.segments[i], &after);
+// The deletions and insertions that make the cell shifts. A span moved right loses its last
+// cells by a deletion, which pulls the rest of the row left, and an insertion at its start
+// pushes it back: the cells right of the span end where they were (on a wider terminal too).
+// Moved left, the deletion is at its start and the insertion at its end. Deleting first keeps
+// every cell of the row on the screen between the two. Each kind is made column by column, so
+// that the cursor goes straight down between them.
+struct CellEdits {
+  std::size_t count = 0;
+  std::array<CellEdit, kRows> deletions;
+  std::array<CellEdit, kRows> insertions;
+};
+
+void sort_edits(std::array<CellEdit, kRows>& edits, std::size_t count) {
+  std::sort(edits.begin(), edits.begin() + static_cast<std::ptrdiff_t>(count),
+            [](const CellEdit& a, const CellEdit& b) {
+              return a.column != b.column ? a.column < b.column : a.row < b.row;
+            });
+}
+
+CellEdits edits_of(const Plan& plan) {
+  CellEdits edits;
+  for (std::size_t i = 0; i < plan.cell_shift_count; ++i) {
+    const CellShift& s = plan.cell_shifts[i];
+    const int n = s.by > 0 ? s.by : -s.by;
+    const int del = s.by > 0 ? s.last + 1 - n : s.first;
+    const int ins = s.by > 0 ? s.first : s.last + 1 - n;
+    edits.deletions[edits.count] = CellEdit{s.row, del, n};
+    edits.insertions[edits.count] = CellEdit{s.row, ins, n};
+    ++edits.count;
+  }
+  sort_edits(edits.deletions, edits.count);
+  sort_edits(edits.insertions, edits.count);
+  return edits;
+}
+
+// Of `rows` (changed rows, not moved ones), those whose first change is in the style `pen` draws.
+RowSet rows_in_style(const Frame& frame, RowSet rows, Style pen) {
+  const std::uint32_t key = drawn_key(pen);
+  RowSet in_style = 0;
+  for (RowSet left = rows; left != 0; left &= left - 1) {
+    const int row = std::countr_zero(left);
+    const Span& span = (*frame.spans)[static_cast<std::size_t>(row)];
+    if (style_key(frame.at(row, span.first)) == key) in_style |= row_bit(row);
+  }
+  return in_style;
+}
+
+// Draws the frame by the plan into `shown` through `sink`.
+template <typename Sink>
+PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Plan& plan,
+                  Sink& sink) {
+  Painter<Sink> painter(frame, shown, start.pen, start.cursor, sink);
+  RowSet rows = frame.changed;
+  if (plan.has_lines) {
+    const LineShift& s = plan.lines;
+    const Style pen = line_pen(frame, s, painter.pen());
+    painter.set_pen(pen);
+    const int n = s.by > 0 ? s.by : -s.by;
+    if (s.by > 0) {
+      // Up: delete at the top; below the block, insert to push back what came up.
+      painter.delete_lines(s.top, n);
+      if (s.bottom < kLastRow) painter.insert_lines(s.bottom + 1 - n, n);
     } else {
-      painter.draw_segment(work.segments[i], nullptr);
+      // Down: delete at the block's end what leaves it, then insert at the top.
+      painter.delete_lines(s.bottom + 1 - n, n);
+      painter.insert_lines(s.top, n);
     }
+    apply_lines(shown, s, blank_in(pen));
+    for (int r = s.top; r <= s.bottom; ++r) rows |= row_bit(r);
   }
-}
-
-// The styles' pens: those that can draw each, as far as any pen can.
-int drawing_pens(Style style, std::array<Style, 2>& pens) {
-  pens[0] = style;
-  if (style.fg == kDefaultColour || style.bg == kDefaultColour) return 1;
-  pens[1] = Style{style.bg, style.fg, static_cast<std::uint8_t>(style.flags | kReverse)};
-  return 2;
-}
-
-// The least that changing from any pen that draws `from` to any that draws `to` costs.
-std::size_t least_change(ColourDepth depth, Style from, Style to) {
-  std::array<Style, 2> from_pens{};
-  std::array<Style, 2> to_pens{};
-  const int n = drawing_pens(from, from_pens);
-  const int m = drawing_pens(to, to_pens);
-  std::size_t least = SIZE_MAX;
-  for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < m; ++j) {
-      least = std::min(least, sgr_size(depth, from_pens[static_cast<std::size_t>(i)],
-                                       to_pens[static_cast<std::size_t>(j)]));
+  if (plan.has_block) {
+    const BlockShift& b = plan.block;
+    painter.scroll_block(b.top, b.bottom, b.left, b.right, b.by);
+    apply_block(shown, b);
+    for (int r = b.top; r <= b.bottom; ++r) rows |= row_bit(r);
+  }
+  if (plan.cell_shift_count > 0) {
+    const CellEdits edits = edits_of(plan);
+    for (std::size_t i = 0; i < edits.count; ++i) {
+      const CellEdit& e = edits.deletions[i];
+      painter.delete_cells(e.row, e.column, e.count);
     }
-  }
-  return least;
-}
-
-// least_change, remembered.
-std::size_t least_change(const Frame& frame, Style from, Style to) {
-  const std::uint32_t key = LeastChanges::key(from, to);
-  std::size_t size = 0;
-  if (frame.least_changes->find(key, size)) return size;
-  size = least_change(frame.features->colour, from, to);
-  frame.least_changes->keep(key, size);
-  return size;
-}
-
-// A floor under what the row-major order costs, without drawing it: the glyphs it cannot do
-// without, a change of pen wherever the style changes from one segment to the next, and the
-// moves between segments, priced in full where the cursor's place is sure (after a plain
-// segment that no run reaches into, the cursor stands just past it) and at a byte otherwise.
-std::size_t row_major_floor(const Frame& frame, const Work& work, Style start_pen,
-                            CursorPlace start_cursor) {
-  const ColourDepth depth = frame.features->colour;
-  std::size_t floor = 0;
-  for (std::size_t i = 0; i < work.segment_count; ++i) {
-    const Segment& s = work.segments[i];
-    floor += s.floor_bytes;
-    const int column = s.first - s.row * kColumns;
-    if (i == 0) {
-      const Style style = work.group_style(s.group);
-      if (drawn_key(start_pen) != work.groups[s.group]) {
-        std::array<Style, 2> pens{};
-        const int n = drawing_pens(style, pens);
-        std::size_t least = SIZE_MAX;
-        for (int k = 0; k < n; ++k) {
-          least = std::min(least, sgr_size(depth, start_pen, pens[static_cast<std::size_t>(k)]));
-        }
-        floor += least;
-      }
-      floor += static_cast<std::size_t>(ApproachFloors(start_cursor).at(s.row, column));
-      continue;
-    }
-    const Segment& before = work.segments[i - 1];
-    if (before.group != s.group)
-      floor += least_change(frame, work.group_style(before.group), work.group_style(s.group));
-    if (before.plain && before.clean_start && before.written_end) {
-      const int end = before.last - before.row * kColumns + 1;
-      const CursorPlace after{before.row, end >= kColumns ? -1 : end};
-      floor += static_cast<std::size_t>(ApproachFloors(after).at(s.row, column));
-    } else if (s.clean_start && !(before.last + 1 == s.first && before.row == s.row)) {
-      floor += 1;
-    }
-  }
-  return floor;
-}
-
-// Where drawing a segment leaves the cursor.
-CursorPlace after_segment(const Segment& s) {
-  const int next = s.last - s.row * kColumns + 1;
-  return CursorPlace{s.row, next >= kColumns ? -1 : next};
-}
-
-// A group's pass runs down the screen from its first segment, or up it a row at a time (each row
-// still left to right) from the first segment of its last row.
-struct PassStarts {
-  std::size_t top;     // index into the group's segments
-  std::size_t bottom;  // likewise
-};
-
-PassStarts pass_starts(const Work& work, std::span<const std::size_t> segs) {
-  std::size_t bottom = segs.size() - 1;
-  while (bottom > 0 && work.segments[segs[bottom - 1]].row == work.segments[segs.back()].row)
-    --bottom;
-  return PassStarts{0, bottom};
-}
-
-// Calls `draw` with each segment of a group's pass in turn.
-template <typename Draw>
-void for_each_in_pass(const Work& work, std::span<const std::size_t> segs, bool upward, Draw draw) {
-  if (!upward) {
-    for (const std::size_t i : segs) {
-      draw(work.segments[i]);
-    }
-    return;
-  }
-  std::size_t end = segs.size();
-  while (end > 0) {
-    std::size_t begin = end - 1;
-    while (begin > 0 && work.segments[segs[begin - 1]].row == work.segments[segs[end - 1]].row)
-      --begin;
-    for (std::size_t i = begin; i < end; ++i) {
-      draw(work.segments[segs[i]]);
-    }
-    end = begin;
-  }
-}
-
-// The style of the group after the k-th of `groups`, if any.
-const Style* next_group_style(const Work& work, std::span<const std::size_t> groups, std::size_t k,
-                              Style& storage) {
-  if (k + 1 >= groups.size()) return nullptr;
-  storage = work.group_style(groups[k + 1]);
-  return &storage;
-}
-
-// One pass per style, in the given order of groups; each pass runs down the screen or up it,
-// whichever end is nearer the cursor. Few changes of pen, more cursor moves.
-template <typename AnyPainter>
-void draw_by_groups(AnyPainter& painter, const Work& work, std::span<const std::size_t> groups) {
-  for (std::size_t k = 0; k < groups.size(); ++k) {
-    const std::span<const std::size_t> segs = work.group_segments(groups[k]);
-    const PassStarts starts = pass_starts(work, segs);
-    const bool upward = painter.approach_size(work.segments[segs[starts.bottom]].first) <
-                        painter.approach_size(work.segments[segs[starts.top]].first);
-    Style after{};
-    const Style* next = next_group_style(work, groups, k, after);
-    for_each_in_pass(work, segs, upward, [&](const Segment& s) { painter.draw_segment(s, next); });
-  }
-}
-
-// Prices the orders of groups as draw_by_groups would draw them with an Estimate. Within a pass
-// the pen stays, so what a pass costs after its first segment depends only on the group and the
-// direction: that is worked out once, when first needed, and an order of groups adds only the
-// way into each pass.
-class GroupPricing {
- public:
-  GroupPricing(const Frame& frame, const Work& work) : frame_(&frame), work_(&work) {
-    for (std::size_t i = 0; i < work.segment_count; ++i)
-      glyphs_ += work.glyph_bytes[slot(work.segments[i].last)];
-  }
-
-  // A floor under price(): every segment's glyphs, the least change of pen into each pass, and
-  // the moves into and inside the passes at their floors, in the directions with the lowest.
-  std::size_t floor(std::span<const std::size_t> groups, Style start_pen,
-                    CursorPlace start_cursor) {
-    std::size_t floor = glyphs_;
-    // The least moves so far, with the last pass run down and up.
-    std::array<std::size_t, 2> moves{};
-    for (std::size_t k = 0; k < groups.size(); ++k) {
-      const std::size_t group = groups[k];
-      if (k == 0) {
-        if (drawn_key(start_pen) != work_->groups[group])
-          floor += least_change(*frame_, canonical(start_pen), work_->group_style(group));
+    for (std::size_t i = 0; i < plan.cell_shift_count; ++i) apply_cells(shown, plan.cell_shifts[i]);
+    if (plan.insert_mode) painter.set_insert_mode(true);
+    for (std::size_t i = 0; i < edits.count; ++i) {
+      const CellEdit& e = edits.insertions[i];
+      if (plan.insert_mode) {
+        painter.insert_glyphs(e.row, e.column, e.count);
       } else {
-        floor +=
-            least_change(*frame_, work_->group_style(groups[k - 1]), work_->group_style(group));
+        painter.insert_cells(e.row, e.column, e.count);
       }
-      std::array<std::size_t, 2> next{SIZE_MAX, SIZE_MAX};
-      for (std::size_t d = 0; d < 2; ++d) {
-        const Pass& pass = pass_floor(group, d == 1);
-        for (std::size_t before = 0; before < 2; ++before) {
-          const CursorPlace from =
-              k == 0 ? start_cursor : pass_floor(groups[k - 1], before == 1).end;
-          const std::size_t entry =
-              static_cast<std::size_t>(ApproachFloors(from).at(pass.start_row, pass.start_column));
-          next[d] = std::min(next[d], (k == 0 ? 0 : moves[before]) + entry + pass.inner);
-          if (k == 0) break;
+    }
+    painter.finish();
+  }
+  const RowSet first = plan.pen_rows_first ? rows_in_style(frame, rows, painter.pen()) : rows;
+  for (const RowSet pass : {first, rows & ~first}) {
+    for (RowSet left = pass; left != 0 && !sink.beaten(); left &= left - 1) {
+      const int row = std::countr_zero(left);
+      const bool moved = (plan.has_lines && row >= plan.lines.top && row <= plan.lines.bottom) ||
+                         (plan.has_block && row >= plan.block.top && row <= plan.block.bottom);
+      painter.paint_row(row, moved ? kWholeRow : (*frame.spans)[static_cast<std::size_t>(row)]);
+    }
+  }
+  painter.finish();
+  return PenAndCursor{painter.pen(), painter.cursor()};
+}
+
+// The rows a plan may touch, copied from `shown` into `trial`.
+void copy_band(const Frame& frame, const Looks& shown, Looks& trial) {
+  if (frame.changed == 0) return;
+  const Band band = band_of(frame.changed);
+  const auto first = static_cast<std::ptrdiff_t>(slot(band.first, 0));
+  const auto end = static_cast<std::ptrdiff_t>(slot(band.last + 1, 0));
+  std::copy(shown.begin() + first, shown.begin() + end, trial.begin() + first);
+}
+
+// The best block of rows moved up or down, if any saves enough glyphs to be priced.
+bool find_line_shift(const Frame& frame, const Looks& shown, PlanWork& work, LineShift& found) {
+  if (std::popcount(frame.changed) < kLeastRowsForLines) return false;
+  // Lines moved pay only where they save more glyphs than the rows they bring in cost.
+  int changed_cells = 0;
+  for (RowSet left = frame.changed; left != 0; left &= left - 1) {
+    const Span& span = (*frame.spans)[static_cast<std::size_t>(std::countr_zero(left))];
+    changed_cells += span.last - span.first + 1;
+  }
+  if (changed_cells < kLeastCellsForLines) return false;
+  const Band band = band_of(frame.changed);
+  const Look* target = frame.target->data();
+  for (int r = band.first; r <= band.last; ++r) {
+    work.target_hashes[static_cast<std::size_t>(r)] = row_hash(target + r * kColumns);
+    work.shown_hashes[static_cast<std::size_t>(r)] = row_hash(shown.data() + r * kColumns);
+  }
+  const auto target_hash = [&](int r) { return work.target_hashes[static_cast<std::size_t>(r)]; };
+  const auto shown_hash = [&](int r) { return work.shown_hashes[static_cast<std::size_t>(r)]; };
+  // Distances from the first changed rows to rows shown alike.
+  std::array<int, kMaxLineCandidates> distances{};
+  std::size_t distance_count = 0;
+  int probed = 0;
+  for (RowSet left = frame.changed; left != 0 && probed < kRowsProbed; left &= left - 1, ++probed) {
+    const int r = std::countr_zero(left);
+    for (int s = band.first; s <= band.last && distance_count < kMaxLineCandidates; ++s) {
+      if (s == r || shown_hash(s) != target_hash(r)) continue;
+      const int d = s - r;
+      if (std::find(distances.begin(),
+                    distances.begin() + static_cast<std::ptrdiff_t>(distance_count),
+                    d) == distances.begin() + static_cast<std::ptrdiff_t>(distance_count)) {
+        distances[distance_count++] = d;
+      }
+    }
+  }
+  std::size_t best_gain = kLeastLineGain;
+  bool any = false;
+  for (std::size_t i = 0; i < distance_count; ++i) {
+    const int d = distances[i];
+    // Runs of rows r shown alike at r + d.
+    int r = band.first;
+    while (r <= band.last) {
+      const auto matches = [&](int row) {
+        const int from = row + d;
+        return from >= band.first && from <= band.last && target_hash(row) == shown_hash(from) &&
+               same_row(target + row * kColumns, shown.data() + from * kColumns);
+      };
+      if (!matches(r)) {
+        ++r;
+        continue;
+      }
+      const int run_first = r;
+      while (r + 1 <= band.last && matches(r + 1)) ++r;
+      const int run_last = r;
+      ++r;
+      LineShift s =
+          d > 0 ? LineShift{run_first, run_last + d, d} : LineShift{run_first + d, run_last, d};
+      if (s.top < 0 || s.bottom > kLastRow) continue;
+      // Glyphs saved in the rows moved, less those of the rows brought in.
+      std::size_t saved = 0;
+      for (int row = run_first; row <= run_last; ++row) {
+        saved += wrong_bytes(frame, target + row * kColumns, shown.data() + row * kColumns);
+      }
+      const int in_first = d > 0 ? run_last + 1 : s.top;
+      const int in_last = d > 0 ? s.bottom : run_first - 1;
+      std::size_t brought = 0;
+      for (int row = in_first; row <= in_last; ++row) {
+        for (int c = 0; c < kColumns; ++c) {
+          const Look look = target[row * kColumns + c];
+          if (look_glyph(look) != kBlank) brought += frame.glyph_size(look);
         }
       }
-      moves = next;
+      if (saved > brought && saved - brought > best_gain) {
+        best_gain = saved - brought;
+        found = s;
+        any = true;
+      }
     }
-    return floor + std::min(moves[0], moves[1]);
   }
+  return any;
+}
 
-  // Beaten once over `limit`, as Estimate::limit has it.
-  std::size_t price(std::span<const std::size_t> groups, Style start_pen, CursorPlace start_cursor,
-                    const CursorPlace* final_cursor, std::size_t limit, bool wins_ties) {
-    Estimate estimate(*frame_, *work_, start_pen, start_cursor);
-    estimate.limit(limit, wins_ties);
-    for (std::size_t k = 0; k < groups.size() && !estimate.beaten(); ++k) {
-      const std::span<const std::size_t> segs = work_->group_segments(groups[k]);
-      const PassStarts starts = pass_starts(*work_, segs);
-      const Segment& top = work_->segments[segs[starts.top]];
-      const Segment& bottom = work_->segments[segs[starts.bottom]];
-      const bool upward = estimate.approach_size(bottom.first) < estimate.approach_size(top.first);
-      Style after{};
-      estimate.draw_segment(upward ? bottom : top, next_group_style(*work_, groups, k, after));
-      const Rest& rest = rest_of_pass(groups[k], upward);
-      estimate.add_drawn(rest.size, rest.end);
-    }
-    return estimate.size() + (final_cursor != nullptr
-                                  ? estimate.move_size(final_cursor->row, final_cursor->column)
-                                  : 0);
+// The best rectangle moved up or down inside the columns the changes span, if any saves enough
+// glyphs to be worth pricing: where the terminal has left and right margins.
+bool find_block_shift(const Frame& frame, const Looks& shown, BlockShift& found) {
+  if (std::popcount(frame.changed) < 2) return false;
+  const Band band = band_of(frame.changed);
+  Span columns;
+  for (RowSet left = frame.changed; left != 0; left &= left - 1) {
+    const Span& span = (*frame.spans)[static_cast<std::size_t>(std::countr_zero(left))];
+    columns.add(span.first);
+    columns.add(span.last);
   }
-
- private:
-  struct Rest {
-    bool known = false;
-    std::size_t size = 0;  // the moves and glyphs after the pass's first segment
-    CursorPlace end;       // where the pass leaves the cursor
+  const auto width = static_cast<std::size_t>(columns.last - columns.first + 1);
+  const Look* target = frame.target->data() + columns.first;
+  const Look* now = shown.data() + columns.first;
+  const auto alike = [&](int row, int from) {
+    return std::memcmp(target + row * kColumns, now + from * kColumns, width * sizeof(Look)) == 0;
   };
-
-  const Rest& rest_of_pass(std::size_t group, bool upward) {
-    Rest& rest = rests_[group][upward ? 1 : 0];
-    if (rest.known) return rest;
-    const std::uint32_t key = work_->groups[group];
-    bool first = true;
-    for_each_in_pass(*work_, work_->group_segments(group), upward, [&](const Segment& s) {
-      if (!first) {
-        const int column = s.first - s.row * kColumns;
-        rest.size += plan_reach(*frame_, rest.end, key, s.first, s.row, column, key).size +
-                     work_->glyph_bytes[slot(s.last)];
+  std::size_t best_gain = kLeastBlockGain;
+  bool any = false;
+  for (int d = -kMaxBlockShift; d <= kMaxBlockShift; ++d) {
+    if (d == 0) continue;
+    for (int r = band.first; r <= band.last; ++r) {
+      const auto matches = [&](int row) {
+        const int from = row + d;
+        return from >= band.first && from <= band.last && alike(row, from);
+      };
+      if (!matches(r)) continue;
+      const int run_first = r;
+      while (r + 1 <= band.last && matches(r + 1)) ++r;
+      const int run_last = r;
+      const BlockShift b =
+          d > 0 ? BlockShift{run_first, run_last + d, columns.first, columns.last, d}
+                : BlockShift{run_first + d, run_last, columns.first, columns.last, d};
+      std::size_t saved = 0;
+      for (int row = run_first; row <= run_last; ++row) {
+        for (int c = 0; c < static_cast<int>(width); ++c) {
+          const Look look = target[row * kColumns + c];
+          if (look != now[row * kColumns + c]) saved += frame.glyph_size(look);
+        }
       }
-      first = false;
-      rest.end = after_segment(s);
-    });
-    rest.known = true;
-    return rest;
-  }
-
-  // A pass at its floor: where it starts and ends, and the moves inside it, each at the floor
-  // of its approach.
-  struct Pass {
-    bool known = false;
-    int start_row = 0;
-    int start_column = 0;
-    CursorPlace end;
-    std::size_t inner = 0;
-  };
-
-  const Pass& pass_floor(std::size_t group, bool upward) {
-    Pass& pass = passes_[group][upward ? 1 : 0];
-    if (pass.known) return pass;
-    bool first = true;
-    for_each_in_pass(*work_, work_->group_segments(group), upward, [&](const Segment& s) {
-      const int column = s.first - s.row * kColumns;
-      if (first) {
-        pass.start_row = s.row;
-        pass.start_column = column;
-      } else {
-        pass.inner += static_cast<std::size_t>(ApproachFloors(pass.end).at(s.row, column));
+      const int in_first = d > 0 ? run_last + 1 : b.top;
+      const int in_last = d > 0 ? b.bottom : run_first - 1;
+      std::size_t brought = 0;
+      for (int row = in_first; row <= in_last; ++row) {
+        for (int c = 0; c < static_cast<int>(width); ++c)
+          brought += frame.glyph_size(target[row * kColumns + c]);
       }
-      first = false;
-      pass.end = after_segment(s);
-    });
-    pass.known = true;
-    return pass;
-  }
-
-  const Frame* frame_;
-  const Work* work_;
-  std::size_t glyphs_ = 0;
-  std::array<std::array<Rest, 2>, kMaxGroupsToPermute> rests_{};
-  std::array<std::array<Pass, 2>, kMaxGroupsToPermute> passes_{};
-};
-
-// Always the segment that is cheapest to reach from where the last one ended (the first of
-// them where several are), for frames of at most kMaxNearestSegments segments. Most segments
-// are ruled out by a floor under their cost, without pricing them in full. The order goes to
-// `order`.
-void order_nearest_first(Estimate& estimate, const Work& work,
-                         std::array<std::size_t, kCells>& order) {
-  // The segments left, in order: each one's index, place and group.
-  struct Left {
-    std::size_t segment;
-    std::size_t group;
-    int row;
-    int column;
-    int absolute_floor;  // of an approach from anywhere, which the cursor does not change
-  };
-  std::array<Left, kMaxNearestSegments> left;
-  std::size_t left_count = work.segment_count;
-  for (std::size_t i = 0; i < left_count; ++i) {
-    const Segment& s = work.segments[i];
-    const int column = s.first - s.row * kColumns;
-    left[i] = Left{i, s.group, s.row, column, kPositionFloors[slot(s.row)][slot(column)]};
-  }
-  std::array<std::size_t, kMaxNearestSegments> floors;
-  // The pen per group and the change to it, worked out once per choice.
-  std::array<Style, kMaxNearestSegments> pen;
-  std::array<std::size_t, kMaxNearestSegments> change;
-  std::array<std::size_t, kMaxNearestSegments> change_round;
-  std::fill_n(change_round.begin(), work.group_count, std::size_t{0});
-  for (std::size_t round = 1; left_count > 0; ++round) {
-    // The least floor is priced first, so that the rest have a cost to beat.
-    std::size_t hint = 0;
-    std::size_t hint_floor = SIZE_MAX;
-    // Reaching a cell costs no less than a move as if every cell before it could be written
-    // through at a byte each: absolute, or relative from where the cursor is.
-    const RelativeFloors relative(estimate.cursor());
-    for (std::size_t k = 0; k < left_count; ++k) {
-      const Left& l = left[k];
-      if (change_round[l.group] != round) {
-        change_round[l.group] = round;
-        pen[l.group] = estimate.pen_for(work.group_style(l.group));
-        change[l.group] = estimate.sgr_size(pen[l.group]);
-      }
-      const std::size_t floor =
-          change[l.group] +
-          static_cast<std::size_t>(std::min(l.absolute_floor, relative.at(l.row, l.column)));
-      floors[k] = floor;
-      if (floor < hint_floor) {
-        hint_floor = floor;
-        hint = k;
+      if (saved > brought && saved - brought > best_gain) {
+        best_gain = saved - brought;
+        found = b;
+        any = true;
       }
     }
-    std::size_t best = hint;
-    std::size_t best_reach = estimate.reach_size(work.segments[left[hint].segment]);
-    std::size_t best_cost = change[left[hint].group] + best_reach;
-    for (std::size_t k = 0; k < left_count; ++k) {
-      if (k == hint || floors[k] > best_cost || (floors[k] == best_cost && k > best)) continue;
-      const std::size_t reach = estimate.reach_size(work.segments[left[k].segment]);
-      const std::size_t cost = change[left[k].group] + reach;
-      if (cost < best_cost || (cost == best_cost && k < best)) {
-        best_cost = cost;
-        best_reach = reach;
-        best = k;
+  }
+  return any;
+}
+
+// The best run of cells of the row moved sideways, if any saves enough glyphs to be priced.
+bool find_cell_shift(const Frame& frame, const Look* target, const Look* shown, int row, Span span,
+                     CellShift& found) {
+  int first = span.first;
+  while (first <= span.last && target[first] == shown[first]) ++first;
+  if (first >= span.last) return false;
+  int last = span.last;
+  while (target[last] == shown[last]) --last;
+  if (last - first < 2) return false;
+  std::ptrdiff_t best_gain = static_cast<std::ptrdiff_t>(kLeastCellGain);
+  bool any = false;
+  const int most = std::min(kMaxCellShift, last - first - 1);
+  // Only a shift that puts the first changed cell right is looked at further: moved right by
+  // n, the cell shown at `first` must be wanted n cells on; moved left, the cell shown n cells
+  // on must be wanted at `first`.
+  const auto consider = [&](int by) {
+    const int n = by > 0 ? by : -by;
+    std::ptrdiff_t gain = 0;
+    for (int c = first; c <= last; ++c) {
+      const bool entered = by > 0 ? c < first + n : c > last - n;
+      const bool right_after = !entered && target[c] == shown[c - by];
+      const bool right_before = target[c] == shown[c];
+      if (right_after != right_before) {
+        const auto size = static_cast<std::ptrdiff_t>(frame.glyph_size(target[c]));
+        gain += right_after ? size : -size;
       }
     }
-    const std::size_t chosen = left[best].segment;
-    const Style chosen_pen = pen[left[best].group];
-    std::copy(left.begin() + static_cast<std::ptrdiff_t>(best + 1),
-              left.begin() + static_cast<std::ptrdiff_t>(left_count),
-              left.begin() + static_cast<std::ptrdiff_t>(best));
-    --left_count;
-    order[work.segment_count - left_count - 1] = chosen;
-    estimate.take(work.segments[chosen], chosen_pen, best_reach);
+    if (gain > best_gain) {
+      best_gain = gain;
+      found = CellShift{row, first, last, by};
+      any = true;
+    }
+  };
+  const Look shown_first = shown[first];
+  const Look wanted_first = target[first];
+  for (int n = 1; n <= most; ++n) {
+    if (target[first + n] == shown_first) consider(n);
+    if (shown[first + n] == wanted_first) consider(-n);
   }
+  return any;
+}
+
+void trace_plan(std::string& trace, const char* name, const Plan& plan) {
+  trace += "  plan ";
+  trace += name;
+  if (plan.has_lines) {
+    trace += ", rows " + std::to_string(plan.lines.top) + "-" + std::to_string(plan.lines.bottom) +
+             " moved " + (plan.lines.by > 0 ? "up " : "down ") +
+             std::to_string(plan.lines.by > 0 ? plan.lines.by : -plan.lines.by);
+  }
+  for (std::size_t i = 0; i < plan.cell_shift_count; ++i) {
+    const CellShift& s = plan.cell_shifts[i];
+    trace += ", row " + std::to_string(s.row) + " columns " + std::to_string(s.first) + "-" +
+             std::to_string(s.last) + " moved " + (s.by > 0 ? "right " : "left ") +
+             std::to_string(s.by > 0 ? s.by : -s.by);
+  }
+  if (plan.has_block) {
+    const BlockShift& b = plan.block;
+    trace += ", rows " + std::to_string(b.top) + "-" + std::to_string(b.bottom) + " columns " +
+             std::to_string(b.left) + "-" + std::to_string(b.right) + " moved " +
+             (b.by > 0 ? "up " : "down ") + std::to_string(b.by > 0 ? b.by : -b.by);
+  }
+  if (plan.insert_mode) trace += ", in insert mode";
+  trace += '\n';
 }
 
 }  // namespace
 
-Choice choose_plan(const Frame& frame, const Work& work, Style start_pen, CursorPlace start_cursor,
-                   const CursorPlace* final_cursor,
-                   std::array<std::size_t, kCells>& nearest_order) {
-  const auto finish_size = [&](const Estimate& e) {
-    return e.size() +
-           (final_cursor != nullptr ? e.move_size(final_cursor->row, final_cursor->column) : 0);
-  };
-  const bool try_groups = work.group_count > 1 && work.group_count <= kMaxGroupsToPermute;
-  const bool try_nearest = work.segment_count > 1 && work.segment_count <= kMaxNearestSegments;
-  // Nearest-first usually wins, so it is priced first and gives the others a cost to beat.
-  Choice best;
-  if (try_nearest) {
-    Estimate estimate(frame, work, start_pen, start_cursor);
-    order_nearest_first(estimate, work, nearest_order);
-    best = Choice{finish_size(estimate), kNearestRank, Plan::kNearestFirst, {}};
-  } else {
-    Estimate estimate(frame, work, start_pen, start_cursor);
-    draw_row_major(estimate, work);
-    best = Choice{finish_size(estimate), kRowMajorRank, Plan::kRowMajor, {}};
+Plan find_shifts(const Frame& frame, const Looks& shown, Style pen, PlanWork& work) {
+  Plan plan;
+  if (!frame.features->insert_delete || frame.changed == 0) return plan;
+  // The rows as they would stand after a line shift, for looking for cell shifts in them.
+  const Looks* rows = &shown;
+  if (find_line_shift(frame, shown, work, plan.lines)) {
+    plan.has_lines = true;
+    copy_band(frame, shown, work.trial);
+    apply_lines(work.trial, plan.lines, blank_in(line_pen(frame, plan.lines, pen)));
+    rows = &work.trial;
   }
-  if (try_groups) {
-    std::array<std::size_t, kMaxGroupsToPermute> groups{};
-    const auto used = groups.begin() + static_cast<std::ptrdiff_t>(work.group_count);
-    std::iota(groups.begin(), used, std::size_t{0});
-    std::size_t rank = kRowMajorRank + 1;
-    GroupPricing pricing(frame, work);
-    do {
-      const std::span<const std::size_t> order{groups.data(), work.group_count};
-      if (best.beaten_by(pricing.floor(order, start_pen, start_cursor), rank)) {
-        const std::size_t size = pricing.price(order, start_pen, start_cursor, final_cursor,
-                                               best.size, rank < best.rank);
-        if (best.beaten_by(size, rank)) best = Choice{size, rank, Plan::kByGroups, groups};
-      }
-      ++rank;
-    } while (std::next_permutation(groups.begin(), used));
+  if (!plan.has_lines && frame.features->left_right_margins &&
+      find_block_shift(frame, shown, plan.block)) {
+    // A rectangle moved up or down: nothing is left to shift sideways.
+    plan.has_block = true;
+    return plan;
   }
-  if (try_nearest && row_major_floor(frame, work, start_pen, start_cursor) <= best.size) {
-    Estimate candidate(frame, work, start_pen, start_cursor);
-    candidate.limit(best.size, true);
-    draw_row_major(candidate, work);
-    const std::size_t size = finish_size(candidate);
-    if (best.beaten_by(size, kRowMajorRank))
-      best = Choice{size, kRowMajorRank, Plan::kRowMajor, {}};
+  RowSet changed = frame.changed;
+  if (plan.has_lines) {
+    for (int r = plan.lines.top; r <= plan.lines.bottom; ++r) changed |= row_bit(r);
   }
-  return best;
+  for (RowSet left = changed; left != 0; left &= left - 1) {
+    const int r = std::countr_zero(left);
+    const Look* target = frame.target->data() + r * kColumns;
+    const Look* now = rows->data() + r * kColumns;
+    const bool moved = plan.has_lines && r >= plan.lines.top && r <= plan.lines.bottom;
+    const Span span = moved ? kWholeRow : (*frame.spans)[static_cast<std::size_t>(r)];
+    CellShift s;
+    if (find_cell_shift(frame, target, now, r, span, s)) {
+      plan.cell_shifts[plan.cell_shift_count++] = s;
+    }
+  }
+  // Inserting in insert mode costs its two switches once; inserting blanks costs a control for
+  // each row.
+  plan.insert_mode = plan.cell_shift_count > 1;
+  return plan;
 }
 
-Painted paint_plan(const Frame& frame, const Work& work, Style start_pen, CursorPlace start_cursor,
-                   const CursorPlace* final_cursor, const Choice& plan,
-                   const std::array<std::size_t, kCells>& nearest_order, std::string& out,
-                   const ApproachLog* replay, ApproachLog* record) {
-  Painter painter(frame, work, start_pen, start_cursor, out, replay, record);
-  switch (plan.plan) {
-    case Plan::kRowMajor:
-      draw_row_major(painter, work);
-      break;
-    case Plan::kByGroups:
-      draw_by_groups(painter, work, {plan.groups.data(), work.group_count});
-      break;
-    case Plan::kNearestFirst:
-      // In the order priced; cells drawn on the way to an earlier segment are skipped.
-      for (std::size_t k = 0; k < work.segment_count; ++k)
-        painter.draw_segment(work.segments[nearest_order[k]], nullptr);
-      break;
+std::size_t price_plan(const Frame& frame, const Looks& shown, PenAndCursor start, const Plan& plan,
+                       Looks& trial, std::size_t most) {
+  copy_band(frame, shown, trial);
+  CountSink counted(frame.features->colour, most);
+  draw(frame, trial, start, plan, counted);
+  return counted.size();
+}
+
+PenAndCursor paint_plan(const Frame& frame, Looks& shown, PenAndCursor start, const Plan& plan,
+                        std::string& out, std::string* trace) {
+  ByteSink bytes(out, frame.features->colour, trace);
+  return draw(frame, shown, start, plan, bytes);
+}
+
+namespace {
+
+// Paints `first` on a copy of the rows and counts `second` only up to its price; whichever is
+// cheaper is what the terminal gets (`second` on a tie).
+PenAndCursor paint_cheaper(const Frame& frame, Looks& shown, PenAndCursor start, const Plan& first,
+                           const Plan& second, const char* first_name, const char* second_name,
+                           PlanWork& work, std::string& out, std::string* trace) {
+  const std::size_t out_start = out.size();
+  const std::size_t trace_start = trace != nullptr ? trace->size() : 0;
+  if (trace != nullptr) trace_plan(*trace, first_name, first);
+  PenAndCursor painted{};
+  {
+    ByteSink bytes(out, frame.features->colour, trace);
+    copy_band(frame, shown, work.trial);
+    painted = draw(frame, work.trial, start, first, bytes);
   }
-  if (final_cursor != nullptr) painter.move_to(final_cursor->row, final_cursor->column);
-  return Painted{painter.pen(), painter.cursor()};
+  const std::size_t first_size = out.size() - out_start;
+  const std::size_t second_size = price_plan(frame, shown, start, second, work.trial, first_size);
+  if (second_size > first_size) {
+    if (trace != nullptr) {
+      *trace += "  " + std::to_string(first_size) + " bytes " + first_name + ", more " +
+                second_name + '\n';
+    }
+    // The terminal shows the target wherever the frame drew: shifts draw only in the rows of
+    // the changes.
+    const Band band = band_of(frame.changed);
+    std::copy(frame.target->begin() + static_cast<std::ptrdiff_t>(slot(band.first, 0)),
+              frame.target->begin() + static_cast<std::ptrdiff_t>(slot(band.last + 1, 0)),
+              shown.begin() + static_cast<std::ptrdiff_t>(slot(band.first, 0)));
+    return painted;
+  }
+  out.resize(out_start);
+  if (trace != nullptr) {
+    trace->resize(trace_start);
+    *trace += "  " + std::to_string(second_size) + " bytes " + second_name + ", no more than " +
+              first_name + "\n";
+  }
+  return paint_plan(frame, shown, start, second, out, trace);
+}
+
+}  // namespace
+
+PenAndCursor paint_cheapest(const Frame& frame, Looks& shown, PenAndCursor start,
+                            const Plan& shifts, PlanWork& work, std::string& out,
+                            std::string* trace) {
+  if (shifts.has_lines || shifts.has_block || shifts.cell_shift_count > 0) {
+    return paint_cheaper(frame, shown, start, shifts, Plan{}, "with the shifts", "without", work,
+                         out, trace);
+  }
+  // Painting the rows that start in the pen's style first is priced against painting row by
+  // row where that is another order.
+  const RowSet in_style = rows_in_style(frame, frame.changed, start.pen);
+  const RowSet others = frame.changed & ~in_style;
+  if (in_style != 0 && others != 0 && std::countr_zero(others) < 31 - std::countl_zero(in_style)) {
+    Plan pen_first;
+    pen_first.pen_rows_first = true;
+    return paint_cheaper(frame, shown, start, pen_first, Plan{},
+                         "with the rows in the pen's style first", "row by row", work, out, trace);
+  }
+  return paint_plan(frame, shown, start, Plan{}, out, trace);
 }
 
 }  // namespace wendril::terminal::drawing

@@ -1,4 +1,6 @@
-// The orders of drawing a frame: each is priced, the cheapest is chosen and painted.
+// How a frame is drawn: which shifts to make before painting what they did not supply. Shifts are
+// found by comparing rows (whole rows moved up or down, runs of cells moved sideways in a row),
+// and kept only where the painter prices the frame cheaper with them.
 #pragma once
 
 #include <array>
@@ -7,44 +9,84 @@
 #include <string>
 
 #include "frame.h"
+#include "painter.h"
 
 namespace wendril::terminal::drawing {
 
-// Plans whose cost grows with the square of the pieces run only below these sizes.
-constexpr std::size_t kMaxGroupsToPermute = 4;
-constexpr std::size_t kMaxNearestSegments = 160;
-
-// The orders of drawing tried. On equal cost the one tried first in this order wins: row-major,
-// then the orders of groups as std::next_permutation gives them, then nearest-first.
-enum class Plan : std::uint8_t { kRowMajor, kByGroups, kNearestFirst };
-
-struct Choice {
-  std::size_t size = SIZE_MAX;  // with the cursor's last move
-  std::size_t rank = SIZE_MAX;  // the order of trying, which breaks a tie
-  Plan plan = Plan::kRowMajor;
-  std::array<std::size_t, kMaxGroupsToPermute> groups{};
-
-  [[nodiscard]] bool beaten_by(std::size_t other_size, std::size_t other_rank) const {
-    return other_size < size || (other_size == size && other_rank < rank);
-  }
+// Rows `top` to `bottom` move up by `by` rows (down for a negative `by`); the rows that leave
+// the block are lost, the rows that enter it come in blank.
+struct LineShift {
+  int top = 0;
+  int bottom = 0;
+  int by = 0;
 };
 
-// Where a frame's drawing left the terminal's pen and cursor.
-struct Painted {
+// On `row`, the cells from `first` to `last` move right by `by` cells (left for a negative
+// `by`); the cells pushed out of the span are lost and the ones that enter it must be drawn.
+struct CellShift {
+  int row = 0;
+  int first = 0;
+  int last = 0;
+  int by = 0;
+};
+
+// The cells of rows `top` to `bottom` and columns `left` to `right` move up by `by` rows (down
+// for a negative `by`), inside margins set round them.
+struct BlockShift {
+  int top = 0;
+  int bottom = 0;
+  int left = 0;
+  int right = 0;
+  int by = 0;
+};
+
+// What a frame is drawn with besides painting.
+struct Plan {
+  bool has_lines = false;
+  LineShift lines;
+  bool has_block = false;
+  BlockShift block;
+  std::size_t cell_shift_count = 0;
+  std::array<CellShift, kRows> cell_shifts;
+  // The cells the shifts leave empty are written in insert mode as the shifts make room,
+  // rather than inserted blank and painted later.
+  bool insert_mode = false;
+  // The rows whose changes start in the style the pen draws are painted first, the rest after:
+  // the pen then changes once where painting row by row would change it back and forth.
+  bool pen_rows_first = false;
+};
+
+// Where drawing a frame started, and where it left the terminal.
+struct PenAndCursor {
   Style pen;
   CursorPlace cursor;
 };
 
-// Prices the orders of drawing a frame and returns the cheapest; a nearest-first order goes to
-// `nearest_order`.
-Choice choose_plan(const Frame& frame, const Work& work, Style start_pen, CursorPlace start_cursor,
-                   const CursorPlace* final_cursor, std::array<std::size_t, kCells>& nearest_order);
+// Working memory for choosing a plan: what the terminal would show under each one priced.
+struct PlanWork {
+  Looks trial;
+  std::array<std::uint32_t, kRows> target_hashes;
+  std::array<std::uint32_t, kRows> shown_hashes;
+};
 
-// Paints a frame to `out` as `plan` orders it, ending with the cursor at `final_cursor` where
-// given; the approaches are taken from `replay` where they fit, and logged to `record`.
-Painted paint_plan(const Frame& frame, const Work& work, Style start_pen, CursorPlace start_cursor,
-                   const CursorPlace* final_cursor, const Choice& plan,
-                   const std::array<std::size_t, kCells>& nearest_order, std::string& out,
-                   const ApproachLog* replay = nullptr, ApproachLog* record = nullptr);
+// Step 2, find the shifts: the block of rows moved up or down and the runs of cells moved
+// sideways that would save enough glyphs to be worth pricing. `pen` is the terminal's.
+Plan find_shifts(const Frame& frame, const Looks& shown, Style pen, PlanWork& work);
+
+// Steps 3 and 4, plan and paint: draws the frame with the shifts or without, whichever the
+// painter prices cheaper, updating `shown` to what the terminal then shows; returns where the
+// pen and cursor are left. `trace`, where given, gets the plans and every piece drawn.
+PenAndCursor paint_cheapest(const Frame& frame, Looks& shown, PenAndCursor start,
+                            const Plan& shifts, PlanWork& work, std::string& out,
+                            std::string* trace);
+
+// Draws the frame by `plan` alone, as paint_cheapest draws the plan it keeps.
+PenAndCursor paint_plan(const Frame& frame, Looks& shown, PenAndCursor start, const Plan& plan,
+                        std::string& out, std::string* trace = nullptr);
+
+// What drawing the frame by `plan` would write (counted only up to a little past `most`), from
+// the same painter: `trial` is overwritten with the rows drawn.
+std::size_t price_plan(const Frame& frame, const Looks& shown, PenAndCursor start, const Plan& plan,
+                       Looks& trial, std::size_t most = SIZE_MAX);
 
 }  // namespace wendril::terminal::drawing

@@ -5,12 +5,10 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "frame.h"
-#include "plan_memory.h"
 #include "plans.h"
 
 namespace wendril::terminal {
@@ -47,24 +45,78 @@ int cursor_style_for(const Picture& picture) {
   return covered * 2 > lines ? kBlockCursor : kUnderlineCursor;
 }
 
+// Step 1, find the changes: the looks of the picture's cells that differ from the picture
+// before (all of them when `all`), and per row where they differ from what the terminal shows.
+RowSet find_changes(const Picture& picture, bool all, Picture& last, Looks& target,
+                    const Looks& shown, Spans& spans) {
+  const AttributeLooks& looks = attribute_looks(picture.mode);
+  constexpr std::size_t kRowBytes = sizeof(std::uint16_t) * kColumns;
+  RowSet changed = 0;
+  for (int row = 0; row < kRows; ++row) {
+    const std::size_t start = slot(row, 0);
+    const std::uint16_t* now = &picture.cells[start];
+    std::uint16_t* was = &last.cells[start];
+    Look* row_target = &target[start];
+    const Look* row_shown = &shown[start];
+    Span span;
+    if (all) {
+      for (int c = 0; c < kColumns; ++c) {
+        row_target[c] = look_from(looks, now[c]);
+        if (row_target[c] != row_shown[c]) span.add(c);
+      }
+    } else {
+      // Most frames change a few cells of two thousand: whole rows are compared first, then
+      // four cells at a time.
+      if (std::memcmp(now, was, kRowBytes) == 0) continue;
+      constexpr int kCellsPerWord = sizeof(std::uint64_t) / sizeof(std::uint16_t);
+      static_assert(kColumns % kCellsPerWord == 0);
+      for (int c = 0; c < kColumns; c += kCellsPerWord) {
+        std::uint64_t now_word = 0;
+        std::uint64_t was_word = 0;
+        std::memcpy(&now_word, now + c, sizeof now_word);
+        std::memcpy(&was_word, was + c, sizeof was_word);
+        if (now_word == was_word) continue;
+        for (int k = c; k < c + kCellsPerWord; ++k) {
+          if (now[k] == was[k]) continue;
+          row_target[k] = look_from(looks, now[k]);
+          if (row_target[k] != row_shown[k]) span.add(k);
+        }
+      }
+    }
+    std::memcpy(was, now, kRowBytes);
+    spans[static_cast<std::size_t>(row)] = span;
+    if (!span.empty()) changed |= row_bit(row);
+  }
+  return changed;
+}
+
+void trace_changes(std::string& trace, RowSet changed, const Looks& target, const Looks& shown) {
+  trace += "frame:";
+  if (changed == 0) trace += " no cell changed";
+  for (int row = 0; row < kRows; ++row) {
+    if ((changed & row_bit(row)) == 0) continue;
+    int cells = 0;
+    for (int c = 0; c < kColumns; ++c) cells += target[slot(row, c)] != shown[slot(row, c)];
+    trace += " row " + std::to_string(row) + " (" + std::to_string(cells) + " cells)";
+  }
+  trace += '\n';
+}
+
 }  // namespace
 
-struct PresenterWorkspace {
+struct PresenterMemory {
   Glyphs glyphs;  // what draws each PC character, as the constructor was given it
-  std::array<int, kCells> pending;
-  Work work;
-  std::array<std::size_t, kCells> nearest_order;
+  Looks shown;    // what the terminal shows, as far as the presenter knows
+  Looks target;   // what it must show: the last picture's looks
+  Spans spans;
+  PlanWork plan_work;
 };
 
 Presenter::Presenter(TerminalFeatures features, const GlyphBytes& glyphs)
-    : features_(features),
-      memory_(std::make_unique<PresenterMemory>()),
-      workspace_(std::make_unique<PresenterWorkspace>()) {
-  for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    Glyph& g = workspace_->glyphs[i];
-    g.size = static_cast<std::uint8_t>(std::min(glyphs[i].size(), g.bytes.size()));
-    std::copy_n(glyphs[i].begin(), g.size, g.bytes.begin());
-  }
+    : features_(features), memory_(std::make_unique<PresenterMemory>()) {
+  memory_->glyphs = glyph_table(glyphs);
+  memory_->shown.fill(kClearedLook);
+  memory_->target.fill(kClearedLook);
 }
 Presenter::~Presenter() = default;
 Presenter::Presenter(Presenter&&) noexcept = default;
@@ -78,130 +130,81 @@ void Presenter::invalidate() {
   cursor_style_ = -1;
 }
 
+void Presenter::set_terminal_size(int rows, int columns) {
+  exact_width_ = columns == kColumns;
+  exact_height_ = rows == kRows;
+}
+
 void Presenter::present(const Picture& picture, std::string& out) {
-  // After a present the terminal shows every cell as that picture asked, so only cells the
-  // picture changed since can need drawing, unless the terminal's content is unknown or the
-  // video mode (and with it every attribute's look) changed. Every plan ends with the terminal
-  // showing the picture, so shown_ becomes the target here, and the cells where it differed
-  // from what the terminal showed are the pending ones.
-  const AttributeLooks& looks = attribute_looks(picture.mode);
-  // shown_ changes before the bytes are out: should appending them fail, what the terminal shows
-  // is unknown.
+  // The memory of what the terminal shows changes before the bytes are out: should appending
+  // them fail, what the terminal shows is unknown.
   struct UnknownOnFailure {
     Presenter* presenter;
     ~UnknownOnFailure() {
       if (presenter != nullptr) presenter->invalidate();
     }
   } unknown_on_failure{this};
-  memory_->approaches.begin_frame();
-  Frame frame{&shown_,
-              &workspace_->glyphs,
-              &features_,
-              {},
-              &memory_->pen_choices,
-              &memory_->approaches,
-              &memory_->least_changes};
-  std::array<int, kCells>& pending = workspace_->pending;
-  std::size_t pending_count = 0;
-  const auto take = [&](int cell, Look before) {
-    const Look look = look_from(looks, picture.cells[slot(cell)]);
-    shown_[slot(cell)] = look;
-    if (look != before) {
-      frame.pending.add(cell);
-      pending[pending_count++] = cell;
-    }
-  };
-  if (valid_ && picture.mode == shown_picture_.mode) {
-    // Most frames change a few cells of two thousand: whole rows are compared first.
-    constexpr std::size_t kRowBytes = sizeof(std::uint16_t) * kColumns;
-    for (int row_start = 0; row_start < kCells; row_start += kColumns) {
-      const std::uint16_t* now = &picture.cells[slot(row_start)];
-      const std::uint16_t* was = &shown_picture_.cells[slot(row_start)];
-      if (std::memcmp(now, was, kRowBytes) == 0) continue;
-      // Then four cells at a time.
-      constexpr int kCellsPerWord = sizeof(std::uint64_t) / sizeof(std::uint16_t);
-      static_assert(kColumns % kCellsPerWord == 0);
-      for (int c = 0; c < kColumns; c += kCellsPerWord) {
-        std::uint64_t now_word = 0;
-        std::uint64_t was_word = 0;
-        std::memcpy(&now_word, now + c, sizeof now_word);
-        std::memcpy(&was_word, was + c, sizeof was_word);
-        if (now_word == was_word) continue;
-        for (int k = c; k < c + kCellsPerWord; ++k) {
-          if (now[k] != was[k]) take(row_start + k, shown_[slot(row_start + k)]);
-        }
-      }
-      std::memcpy(&shown_picture_.cells[slot(row_start)], now, kRowBytes);
-    }
-  } else {
-    for (int cell = 0; cell < kCells; ++cell)
-      take(cell, valid_ ? shown_[slot(cell)] : kClearedLook);
-    shown_picture_.cells = picture.cells;
-  }
-
+  PresenterMemory& memory = *memory_;
   std::string& batch = out;
   const std::size_t batch_start = out.size();
   if (features_.synchronized_update) batch.append(kBeginUpdate);
   const std::size_t content_start = batch.size();
-  Style start_pen{};
-  CursorPlace start_cursor{};
-  if (valid_) {
-    start_pen = unpack(pen_);
-    start_cursor = CursorPlace{cursor_row_, cursor_column_};
-  } else {
+
+  PenAndCursor start{unpack(pen_), CursorPlace{cursor_row_, cursor_column_}};
+  if (!valid_) {
     // Clear with the pen reset, so the screen outside the picture keeps the terminal's own
     // colours; cells that need an explicit colour are painted below.
     batch.append(kClearScreen);
+    memory.shown.fill(kClearedLook);
+    start = PenAndCursor{Style{}, CursorPlace{}};
   }
+  // Every look depends on the video mode: a new mode or an unknown screen takes every row anew.
+  const bool all = !valid_ || picture.mode != shown_picture_.mode;
+  const RowSet changed =
+      find_changes(picture, all, shown_picture_, memory.target, memory.shown, memory.spans);
+  if (trace_ != nullptr) trace_changes(*trace_, changed, memory.target, memory.shown);
 
   // A cursor placed off the screen shows nowhere, as on the adapter.
   const bool cursor_on =
       picture.cursor_visible() && picture.cursor_row < kRows && picture.cursor_column < kColumns;
   if (!cursor_on && cursor_visible_ != 0) batch.append(kHideCursor);
 
-  Work& work = workspace_->work;
-  find_work(shown_, *frame.glyphs, {pending.data(), pending_count}, frame.pending, work);
-  const CursorPlace final_cursor{picture.cursor_row, picture.cursor_column};
-  // A frame shaped like one shortly before is drawn in the order chosen for that one.
-  const CursorPlace* cursor_at_end = cursor_on ? &final_cursor : nullptr;
-  std::array<std::size_t, kCells>& nearest_order = workspace_->nearest_order;
-  const std::optional<Shape> frame_shape =
-      valid_ ? shape_of(frame, work, start_pen, start_cursor, cursor_at_end) : std::nullopt;
-  const PlanMemory::Entry* known = frame_shape ? memory_->plans.find(*frame_shape) : nullptr;
-  Choice plan;
-  PlanMemory::Entry* kept = nullptr;
-  if (known != nullptr) {
-    plan = known->choice;
-    if (plan.plan != Plan::kNearestFirst) find_orders(work);
-    for (std::size_t k = 0; k < work.segment_count; ++k) nearest_order[k] = known->nearest_order[k];
-  } else {
-    find_orders(work);
-    find_floors(frame, work);
-    plan = choose_plan(frame, work, start_pen, start_cursor, cursor_at_end, nearest_order);
-    if (frame_shape)
-      kept = &memory_->plans.keep(*frame_shape, plan, nearest_order, work.segment_count);
-  }
-  const Painted painted =
-      paint_plan(frame, work, start_pen, start_cursor, cursor_at_end, plan, nearest_order, batch,
-                 known != nullptr ? &known->approaches : nullptr,
-                 kept != nullptr ? &kept->approaches : nullptr);
+  Frame frame{&memory.target, &memory.glyphs, &features_,   changed,
+              &memory.spans,  exact_width_,   exact_height_};
+  // Step 2, find the shifts.
+  const Plan shifts = find_shifts(frame, memory.shown, start.pen, memory.plan_work);
+  // Steps 3 and 4, plan and paint: with the shifts (then every cell they did not supply) or
+  // without, whichever the painter prices cheaper.
+  PenAndCursor painted =
+      paint_cheapest(frame, memory.shown, start, shifts, memory.plan_work, batch, trace_);
+
+  // Step 5, place the cursor.
   if (cursor_on) {
+    if (trace_ != nullptr) *trace_ += "  cursor\n";
+    ByteSink sink(batch, features_.colour, trace_);
+    if (painted.cursor != CursorPlace{picture.cursor_row, picture.cursor_column}) {
+      sink.move(painted.cursor, picture.cursor_row, picture.cursor_column);
+      painted.cursor = CursorPlace{picture.cursor_row, picture.cursor_column};
+    }
     const int style = cursor_style_for(picture);
     if (features_.cursor_shape && style != cursor_style_) {
       EscapeBuffer shape;
       shape.add("\x1b[");
       shape.add_number(style);
       shape.add(" q");
-      shape.append_to(batch);
+      sink.control(shape.view());
       cursor_style_ = style;
     }
-    if (cursor_visible_ != 1) batch.append(kShowCursor);
+    if (cursor_visible_ != 1) sink.control(kShowCursor);
   }
 
   if (batch.size() == content_start) {
     batch.resize(batch_start);
   } else if (features_.synchronized_update) {
     batch.append(kEndUpdate);
+  }
+  if (trace_ != nullptr) {
+    *trace_ += "  " + std::to_string(batch.size() - batch_start) + " bytes in all\n";
   }
 
   shown_picture_.mode = picture.mode;

@@ -30,6 +30,18 @@ constexpr std::string_view kCursorShapeFamilies[] = {
     "xterm", "tmux", "foot", "alacritty", "wezterm", "contour", "konsole", "st",
 };
 
+// Terminal families known to fill erased cells with the pen's background (bce): xterm and the
+// terminals that call themselves so (VTE's, kitty's xterm-kitty), and these. GNU screen does so
+// only when told (defbce), and says nothing of it: it and every family not named here get blanks
+// written where a colour is to be erased.
+constexpr std::string_view kBackgroundEraseFamilies[] = {
+    "xterm", "vte", "gnome", "kitty", "alacritty", "foot", "wezterm", "tmux", "linux", "rxvt",
+};
+
+// Terminal types without character and line insertion and deletion (ICH, DCH, IL, DL, insert
+// mode): the VT100 and the VT52 before it.
+constexpr std::string_view kNoEditingFamilies[] = {"vt52", "vt100"};
+
 constexpr std::string_view kTrueColourNames[] = {"truecolor", "24bit"};
 // Terminal types with the 256-colour palette say so at their end (xterm-256color, tmux-256color).
 constexpr std::string_view k256ColourSuffix = "256color";
@@ -62,15 +74,15 @@ constexpr std::string_view kNumericKeypad = "\x1b>";
 constexpr std::string_view kKittyPop = "\x1b[<u";
 // Queries, one entry each: the kitty protocol's flags, whether modes 2026 (synchronized update),
 // 2004 (bracketed paste), 1036 (Alt as ESC first) and 66 (the application keypad) are known and
-// set (the last three to be put back as they were), a test of REP, and the primary device
-// attributes, which every terminal answers and answers last. The REP test writes a
-// box-drawing character (U+2550, as the PC's glyphs are mostly outside ASCII) at the top-left
+// set (the last three to be put back as they were), 69 (left and right margins), a test of REP, and
+// the primary device attributes, which every terminal answers and answers last. The REP test writes
+// a box-drawing character (U+2550, as the PC's glyphs are mostly outside ASCII) at the top-left
 // corner, repeats it once and asks where the cursor is: some terminals (tmux) repeat only ASCII
 // characters. The first picture clears the screen, so the test leaves nothing behind. Where the
 // terminal does not take UTF-8 the test is left out (its bytes would be C1 controls there).
 constexpr std::string_view kKittyQuery = "\x1b[?u";
 constexpr std::string_view kModeQueries[] = {"\x1b[?2026$p", "\x1b[?2004$p", "\x1b[?1036$p",
-                                             "\x1b[?66$p"};
+                                             "\x1b[?66$p", "\x1b[?69$p"};
 constexpr std::string_view kRepeatTest = "\x1b[H\xe2\x95\x90\x1b[b\x1b[6n";
 constexpr std::string_view kLastQuery = "\x1b[c";
 // Where the REP test leaves the cursor on a terminal that repeats.
@@ -94,6 +106,7 @@ constexpr int kSynchronizedUpdateMode = 2026;
 constexpr int kBracketedPasteMode = 2004;
 constexpr int kMetaSendsEscapeMode = 1036;
 constexpr int kKeypadMode = 66;  // DECNKM: set while the keypad is in application mode
+constexpr int kLeftRightMarginMode = 69;
 // DECRPM values: 1 set, 2 reset, 3 permanently set, 4 permanently reset, 0 not recognised.
 constexpr int kFirstKnownSetting = 1;
 constexpr int kLastKnownSetting = 3;
@@ -150,12 +163,13 @@ std::string enter_string(const TerminalReplies* replies, bool application_keypad
 std::string leave_string(const TerminalFeatures& features, const TerminalReplies* replies,
                          bool cursor_shape_sent, bool application_keypad) {
   std::string s;
-  // A batch cut short by a signal may have left the terminal holding back its output, or with
-  // the line-drawing set in place of ASCII.
+  // A batch cut short by a signal may have left the terminal holding back its output, in insert
+  // mode or inside margins, or with the line-drawing set in place of ASCII.
   if (features.synchronized_update) s += kEndUpdate;
   s += kAsciiSet;
   if (replies != nullptr && replies->kitty_keyboard) s += kKittyPop;
   s += kResetPen;
+  s += kPresenterModesReset;
   if (cursor_shape_sent) s += kDefaultCursorShape;
   if (replies != nullptr) {
     if (replies->bracketed_paste) s += kBracketedPasteOn;
@@ -232,6 +246,9 @@ void note_reply(const Reply& reply, TerminalReplies& replies) {
     if (reply.parameters[0] == kBracketedPasteMode) replies.bracketed_paste = is_set(setting);
     if (reply.parameters[0] == kMetaSendsEscapeMode) replies.meta_sends_escape = is_set(setting);
     if (reply.parameters[0] == kKeypadMode) replies.application_keypad = is_set(setting);
+    if (reply.parameters[0] == kLeftRightMarginMode) {
+      replies.left_right_margins = setting >= kFirstKnownSetting && setting <= kLastKnownSetting;
+    }
   }
 }
 
@@ -350,6 +367,16 @@ bool takes_application_keypad(std::string_view term) {
                       [&](std::string_view family) { return in_family(term, family); });
 }
 
+bool erases_in_background(std::string_view term) {
+  return std::any_of(std::begin(kBackgroundEraseFamilies), std::end(kBackgroundEraseFamilies),
+                     [&](std::string_view family) { return in_family(term, family); });
+}
+
+bool edits_in_place(std::string_view term) {
+  return std::none_of(std::begin(kNoEditingFamilies), std::end(kNoEditingFamilies),
+                      [&](std::string_view family) { return in_family(term, family); });
+}
+
 bool takes_cursor_shape(std::string_view term) {
   return std::any_of(std::begin(kCursorShapeFamilies), std::end(kCursorShapeFamilies),
                      [&](std::string_view family) { return in_family(term, family); });
@@ -459,6 +486,9 @@ std::unique_ptr<Session> Session::open(const TerminalEnvironment& environment,
   read_replies(options.query_timeout, typed, replies);
   features.synchronized_update = replies.synchronized_update;
   features.repeat_character = utf8 && repeats_characters(replies, environment.term);
+  features.background_erase = erases_in_background(environment.term);
+  features.insert_delete = edits_in_place(environment.term);
+  features.left_right_margins = replies.left_right_margins;
   // The leave string first: from the write on, the terminal has the key modes to be put back.
   tty::set_strings(enter_string(&replies, options.application_keypad),
                    leave_string(features, &replies, false, options.application_keypad));
@@ -471,6 +501,7 @@ std::unique_ptr<Session> Session::open(const TerminalEnvironment& environment,
   session->pending_ = std::move(typed);
   session->last_input_ = Clock::now();
   session->size_ = query_size();
+  session->presenter_.set_terminal_size(session->size_.rows, session->size_.columns);
   session->open_ = true;
   return session;
 }
@@ -502,6 +533,7 @@ void Session::take_back_now() {
   }
   given_back_ = false;
   size_ = query_size();
+  presenter_.set_terminal_size(size_.rows, size_.columns);
   presenter_.invalidate();
   notice_shown_ = false;
 }
@@ -512,6 +544,7 @@ void Session::take_events(bool repaint) {
   // The size is asked again after a stop too: the terminal may have been resized meanwhile, and
   // the resize told only to the shell that had it then.
   size_ = query_size();
+  presenter_.set_terminal_size(size_.rows, size_.columns);
   // After a resize or a stop, what the terminal shows is unknown.
   presenter_.invalidate();
   notice_shown_ = false;

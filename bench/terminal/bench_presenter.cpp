@@ -35,14 +35,18 @@ struct Setup {
   ColourDepth depth;
   std::uint8_t mode;
   bool repeat;
+  bool margins = false;
 };
-constexpr std::array<Setup, 6> kSetups = {{
+constexpr std::array<Setup, 8> kSetups = {{
     {"ansi16", ColourDepth::kAnsi16, wendril::terminal::kModeColour, false},
     {"truecolour", ColourDepth::kTrueColour, wendril::terminal::kModeColour, false},
     {"mono", ColourDepth::kAnsi16, wendril::terminal::kModeMonochrome, false},
     {"ansi16+rep", ColourDepth::kAnsi16, wendril::terminal::kModeColour, true},
     {"truecolour+rep", ColourDepth::kTrueColour, wendril::terminal::kModeColour, true},
     {"mono+rep", ColourDepth::kAnsi16, wendril::terminal::kModeMonochrome, true},
+    // A terminal that answered it has left and right margins.
+    {"ansi16+margins", ColourDepth::kAnsi16, wendril::terminal::kModeColour, false, true},
+    {"ansi16+rep+margins", ColourDepth::kAnsi16, wendril::terminal::kModeColour, true, true},
 }};
 constexpr int kLastSetup = static_cast<int>(kSetups.size()) - 1;
 
@@ -54,6 +58,7 @@ TerminalFeatures features_of(const Setup& setup) {
   TerminalFeatures features;
   features.colour = setup.depth;
   features.repeat_character = setup.repeat;
+  features.left_right_margins = setup.margins;
   return features;
 }
 
@@ -252,10 +257,71 @@ void BM_full_repaint(benchmark::State& state) {
       static_cast<double>(glyph_floor(nothing, picture)) * static_cast<double>(state.iterations()));
 }
 
+// A full-screen text window scrolled one line at a time, 200 lines: each frame the text moves up
+// a row and a new line comes in at the bottom. Lines are of words and of differing lengths, in
+// light grey on black. Measured against one row's glyphs (all 80 of its cells), with the
+// terminal's size unknown (0) and known to be 80 x 25 (1).
+void BM_text_scroll(benchmark::State& state) {
+  const Setup& setup = setup_of(state);
+  const bool exact = state.range(1) != 0;
+  state.SetLabel(std::string(setup.name) + (exact ? " 80x25" : " any size"));
+  constexpr int kLines = 200 + kRows;
+  std::vector<std::array<std::uint16_t, kColumns>> lines;
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245U + 12345U;
+    return (seed >> 16U) % n;
+  };
+  for (int i = 0; i < kLines; ++i) {
+    std::array<std::uint16_t, kColumns> line;
+    line.fill(static_cast<std::uint16_t>(kNormal | 0x20));
+    const auto length = static_cast<int>(60 + next(21));
+    for (int c = 0; c < length; ++c) {
+      line[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(
+          kNormal | (next(6) == 0 ? ' ' : static_cast<int>('a' + next(26))));
+    }
+    lines.push_back(line);
+  }
+  const auto window_at = [&](int first) {
+    Picture p;
+    p.mode = setup.mode;
+    p.cursor_start = wendril::terminal::kCursorHiddenBit | 6;
+    for (int r = 0; r < kRows; ++r) {
+      for (int c = 0; c < kColumns; ++c)
+        put(p, r, c, lines[static_cast<std::size_t>(first + r)][static_cast<std::size_t>(c)]);
+    }
+    return p;
+  };
+  std::vector<Picture> frames;
+  for (int first = 0; first + kRows <= kLines; ++first) frames.push_back(window_at(first));
+  std::size_t bytes = 0;
+  std::size_t lines_scrolled = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Presenter presenter(features_of(setup));
+    if (exact) presenter.set_terminal_size(kRows, kColumns);
+    std::string out;
+    presenter.present(frames.front(), out);
+    state.ResumeTiming();
+    for (std::size_t k = 1; k < frames.size(); ++k) {
+      out.clear();
+      presenter.present(frames[k], out);
+      benchmark::DoNotOptimize(out.data());
+      bytes += out.size();
+      ++lines_scrolled;
+    }
+  }
+  const double per_line = static_cast<double>(bytes) / static_cast<double>(lines_scrolled);
+  state.counters["bytes_per_line"] = per_line;
+  state.counters["row_glyphs"] = kColumns;
+  state.counters["ratio"] = per_line / kColumns;
+}
+
 BENCHMARK(BM_one_cell)->DenseRange(0, kLastSetup);
 BENCHMARK(BM_box_move)->ArgsProduct({benchmark::CreateDenseRange(0, kLastSetup, 1), {0, 1, 2, 3}});
 BENCHMARK(BM_box_walk)->DenseRange(0, kLastSetup);
 BENCHMARK(BM_full_repaint)->DenseRange(0, kLastSetup);
+BENCHMARK(BM_text_scroll)->ArgsProduct({benchmark::CreateDenseRange(0, kLastSetup, 1), {0, 1}});
 
 }  // namespace
 

@@ -35,6 +35,7 @@
 namespace {
 
 using namespace wendril::test;
+namespace terminal = wendril::terminal;
 using demo::Move;
 using demo::View;
 using std::chrono::milliseconds;
@@ -43,10 +44,11 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kValgrind = WENDRIL_VALGRIND;
 
 // Targets.
-constexpr double kMostBytesPerKey = 95.0;
+constexpr double kMostBytesPerKey = 55.0;
+constexpr double kMostBytesPerKeyWithMargins = 25.0;
 constexpr double kMostStartupRatio = 1.1;
 constexpr double kMostBurstBytes = 8000.0;
-constexpr double kMostInstructionsPerKey = 24000.0;
+constexpr double kMostInstructionsPerKey = 12000.0;
 constexpr double kMostBounceCpuPercent = 1.0;
 constexpr double kMostPeakRssMib = 3.0;
 
@@ -155,6 +157,8 @@ struct Figures {
   std::string instructions_note;
   std::optional<double> bounce_cpu_percent;
   std::optional<long> peak_rss_kib;
+  std::optional<double> replayed_bytes_per_key;
+  std::optional<double> margins_bytes_per_key;
 };
 
 void note_peak(Figures& figures, const PtyChild& child) {
@@ -237,7 +241,46 @@ void measure_instructions(Figures& figures) {
     std::filesystem::remove_all(folder);
     throw;
   }
+  // Kept on request, for reading where the instructions go (callgrind_annotate).
+  if (std::getenv("WENDRIL_WALK_KEEP_CALLGRIND") != nullptr) {
+    figures.instructions_note += ", profiles in " + folder.string();
+    return;
+  }
   std::filesystem::remove_all(folder);
+}
+
+// The walk's pictures presented straight to a presenter with the features a silent xterm-256color
+// gets, each checked in libvterm: with them as they are (which should come near the walk's own
+// figure) and with left and right margins, which the demo uses only where the terminal answers
+// that it has them.
+double replayed_walk(bool margins) {
+  terminal::TerminalFeatures features = demo::xterm_features();
+  features.repeat_character = true;  // an xterm that answers nothing is taken to repeat
+  features.left_right_margins = margins;
+  terminal::Presenter presenter(features);
+  VtermScreen screen(terminal::kRows, terminal::kColumns);
+  screen.feed("\x1b[?7l");
+  View view;
+  std::string out;
+  presenter.present(demo::main_picture(view), out);
+  screen.feed(out);
+  std::uint64_t bytes = 0;
+  const std::vector<Move> keys = reference_walk();
+  for (const Move move : keys) {
+    demo::apply(view, move);
+    out.clear();
+    presenter.present(demo::main_picture(view), out);
+    screen.feed(out);
+    bytes += out.size();
+    const std::string wrong = demo::check_main(screen, view);
+    if (!wrong.empty()) fail("the replayed walk shows a wrong picture:\n" + wrong);
+  }
+  return static_cast<double>(bytes) / static_cast<double>(keys.size());
+}
+
+void measure_replay(Figures& figures) {
+  figures.replayed_bytes_per_key = replayed_walk(false);
+  figures.margins_bytes_per_key = replayed_walk(true);
 }
 
 // The bounce at its paced rate, after the help page has been shown once (its windows are then
@@ -313,6 +356,7 @@ int main() {
   Figures figures;
   std::vector<std::string> errors;
   attempt("walk", measure_walk, figures, errors);
+  attempt("replay", measure_replay, figures, errors);
   attempt("burst", measure_burst, figures, errors);
   attempt("callgrind", measure_instructions, figures, errors);
   attempt("bounce", measure_bounce, figures, errors);
@@ -339,6 +383,12 @@ int main() {
       row.what = what;
       rows.push_back(row);
     }
+  }
+  if (figures.replayed_bytes_per_key && figures.margins_bytes_per_key) {
+    rows.push_back({"bytes per key, replayed", fixed(*figures.replayed_bytes_per_key, 1),
+                    "(the walk's pictures)", "presenter alone, checked in libvterm"});
+    rows.push_back(compare("bytes per key, margins", *figures.margins_bytes_per_key,
+                           kMostBytesPerKeyWithMargins, 1, ""));
   }
   if (figures.burst_bytes) {
     Row burst = compare("burst of 200 keys, bytes", static_cast<double>(*figures.burst_bytes),

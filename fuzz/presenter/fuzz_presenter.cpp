@@ -1,6 +1,9 @@
-// The input is a script: a byte of terminal features, then operations that change the picture,
-// present it, or make the terminal's content unknown. After every present, libvterm terminals of
-// 80 x 25 and 100 x 30 must show the picture exactly, and presenting it again must send nothing.
+// The input is a script: two bytes of terminal features, then operations that change the picture
+// (cells, rectangles, text, whole screens, and what moves: a rectangle moved, rows scrolled,
+// cells inserted or deleted in a row), present it, or make the terminal's content unknown. After
+// every present, libvterm terminals of 80 x 25 and 100 x 30 (only the first where the presenter
+// is told the terminal is 80 x 25) must show the picture exactly, and presenting it again must
+// send nothing.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -47,8 +50,9 @@ std::uint16_t cell_of(std::uint8_t character, std::uint8_t attribute) {
 }
 
 struct Rig {
-  explicit Rig(TerminalFeatures f) : features(f), presenter(f) {
+  Rig(TerminalFeatures f, bool exact) : features(f), presenter(f), exact_size(exact) {
     for (VtermScreen* s : {&narrow, &wide}) s->feed("\x1b[?7l");  // as the host sets it up
+    if (exact) presenter.set_terminal_size(25, 80);
   }
   void feed(const std::string& bytes) {
     narrow.feed(bytes);
@@ -59,6 +63,7 @@ struct Rig {
     presenter.present(p, out);
     feed(out);
     for (const VtermScreen* s : {&narrow, &wide}) {
+      if (exact_size && s == &wide) continue;
       const std::string differences = wendril::test::compare_screen(*s, p, features);
       if (!differences.empty()) {
         std::fprintf(stderr, "%d x %d terminal differs:\n%s", s->rows(), s->columns(),
@@ -76,6 +81,7 @@ struct Rig {
 
   TerminalFeatures features;
   Presenter presenter;
+  bool exact_size;
   VtermScreen narrow{25, 80};
   VtermScreen wide{30, 100};
 };
@@ -90,14 +96,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   features.repeat_character = (setup & 2) != 0;
   features.synchronized_update = (setup & 4) != 0;
   features.cursor_shape = (setup & 8) != 0;
-  Rig rig(features);
+  features.background_erase = (setup & 32) == 0;
+  features.insert_delete = (setup & 64) == 0;
+  features.left_right_margins = (script.next() & 1) != 0;
+  Rig rig(features, (setup & 128) != 0);
   Picture picture;
   picture.mode = (setup & 16) != 0 ? kModeMonochrome : kModeColour;
   picture.cells.fill(0x0720);
 
   int operations = 0;
   while (!script.done() && operations++ < 256) {
-    switch (script.below(8)) {
+    switch (script.below(11)) {
       case 0: {  // one cell
         const int row = script.below(kRows);
         const int column = script.below(kColumns);
@@ -139,6 +148,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t attribute = script.next();
         for (int n = script.below(80); n > 0 && column < kColumns; --n) {
           put(picture, row, column++, cell_of(script.next(), attribute));
+        }
+        break;
+      }
+      case 8: {  // a rectangle moved by a few cells, what it uncovers left as it was
+        const int top = script.below(kRows);
+        const int left = script.below(kColumns);
+        const int rows = 1 + script.below(kRows - top);
+        const int columns = 1 + script.below(kColumns - left);
+        const int down = script.below(5) - 2;
+        const int right = script.below(7) - 3;
+        const Picture was = picture;
+        for (int r = top; r < top + rows; ++r) {
+          for (int c = left; c < left + columns; ++c) {
+            if (r + down >= 0 && c + right >= 0) put(picture, r + down, c + right, was.at(r, c));
+          }
+        }
+        break;
+      }
+      case 9: {  // a block of rows scrolled, the rows it brings in blank
+        const int top = script.below(kRows);
+        const int bottom = top + script.below(kRows - top);
+        const int by = script.below(7) - 3;
+        const Picture was = picture;
+        for (int r = top; r <= bottom; ++r) {
+          const int from = r + by;
+          for (int c = 0; c < kColumns; ++c) {
+            put(picture, r, c,
+                from >= top && from <= bottom ? was.at(from, c) : cell_of(0x20, 0x07));
+          }
+        }
+        break;
+      }
+      case 10: {  // cells inserted into or deleted from a span of a row
+        const int row = script.below(kRows);
+        const int first = script.below(kColumns);
+        const int last = first + script.below(kColumns - first);
+        const int by = script.below(9) - 4;
+        const std::uint16_t fill = cell_of(script.next(), script.next());
+        const Picture was = picture;
+        for (int c = first; c <= last; ++c) {
+          const int from = c - by;
+          put(picture, row, c, from >= first && from <= last ? was.at(row, from) : fill);
         }
         break;
       }

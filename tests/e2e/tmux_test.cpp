@@ -296,5 +296,27 @@ TEST_F(DemoInTmuxThenShell, APasteEndsTheDemoAndNoneOfItRunsInTheShell) {
   EXPECT_EQ(ran, 0) << "pasted lines the shell ran";
 }
 
+// The box walked into every edge: tmux differs from libvterm in how it takes the shifts the
+// presenter sends (the cursor after line insertion and deletion, a pending wrap kept through line
+// feeds, repeats of ASCII alone), and every picture must still be right there.
+TEST_F(DemoInTmux, EveryPictureOfAWalkIsRight) {
+  View view;
+  ASSERT_TRUE(pane_shows_main(view)) << "the start picture";
+  const std::pair<Move, int> legs[] = {{Move::kUp, 6},    {Move::kRight, 9}, {Move::kDown, 3},
+                                       {Move::kLeft, 16}, {Move::kDown, 18}, {Move::kRight, 4},
+                                       {Move::kUp, 3}};
+  int step = 0;
+  for (const auto& [move, times] : legs) {
+    for (int i = 0; i < times; ++i, ++step) {
+      send(std::string(demo::key_of(move) == demo::key_of(Move::kUp)     ? "Up"
+                       : demo::key_of(move) == demo::key_of(Move::kDown) ? "Down"
+                       : demo::key_of(move) == demo::key_of(Move::kLeft) ? "Left"
+                                                                         : "Right"));
+      demo::apply(view, move);
+      ASSERT_TRUE(pane_shows_main(view)) << "after key " << step;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace wendril::test::e2e

@@ -62,24 +62,6 @@ TEST(MovePrices, PlacesOffTheScreenAreWorkedOut) {
   }
 }
 
-// The floor of an approach rules candidates out unpriced, so it must lie under every way there:
-// the move itself, or a move up to kMaxLeadIn columns short and a byte at least per cell between.
-TEST(MovePrices, AnApproachCostsNoLessThanItsFloor) {
-  for (const CursorPlace from : starting_places()) {
-    const ApproachFloors floors(from);
-    for (int row = 0; row < kRows; ++row) {
-      for (const int column : kColumnsTried) {
-        int least = move_size(from, row, column);
-        for (int lead_in = 1; lead_in <= std::min(kMaxLeadIn, column); ++lead_in) {
-          least = std::min(least, lead_in + move_size(from, row, column - lead_in));
-        }
-        ASSERT_EQ(floors.at(row, column), least)
-            << "from " << from.row << "," << from.column << " to " << row << "," << column;
-      }
-    }
-  }
-}
-
 // Styles as looks and pens have them: each colour value the presenter sends (the eight dark and
 // eight bright PC colours, the terminal's default) and flag combinations.
 std::vector<Style> styles() {

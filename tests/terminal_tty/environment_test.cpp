@@ -116,6 +116,10 @@ TEST(TerminalReplies, AnswersAreTakenOutAndNoted) {
       {"bracketed paste on", {"\x1b[?2004;1$y"}, "", {false, false, false, false, 0, true}},
       {"bracketed paste always on", {"\x1b[?2004;3$y"}, "", {false, false, false, false, 0, true}},
       {"bracketed paste off", {"\x1b[?2004;2$y"}, "", {false, false, false, false, 0, false}},
+      {"margins there, off", {"\x1b[?69;2$y"}, "", {.left_right_margins = true}},
+      {"margins there, on", {"\x1b[?69;1$y"}, "", {.left_right_margins = true}},
+      {"margins unknown", {"\x1b[?69;0$y"}, "", {.left_right_margins = false}},
+      {"margins never", {"\x1b[?69;4$y"}, "", {.left_right_margins = false}},
       {"keys typed meanwhile stay",
        {"a\x1b[A\x1b[?62c\x1b[1;5Cb"},
        "a\x1b[A\x1b[1;5Cb",
@@ -140,6 +144,7 @@ TEST(TerminalReplies, AnswersAreTakenOutAndNoted) {
     EXPECT_EQ(replies.synchronized_update, c.replies.synchronized_update) << c.name;
     EXPECT_EQ(replies.device_attributes, c.replies.device_attributes) << c.name;
     EXPECT_EQ(replies.bracketed_paste, c.replies.bracketed_paste) << c.name;
+    EXPECT_EQ(replies.left_right_margins, c.replies.left_right_margins) << c.name;
   }
 }
 
@@ -173,6 +178,32 @@ TEST(TerminalReplies, ThePositionReportOfTheRepeatTestIsTakenOnce) {
     EXPECT_EQ(replies.position_reported, c.reported) << c.name;
     EXPECT_EQ(replies.reported_column, c.column) << c.name;
   }
+}
+
+// Erasing in a colour is relied on only for the families known to erase in the pen's background;
+// GNU screen (without defbce) and any unknown terminal get blanks written instead.
+TEST(TerminalEnvironment, BackgroundEraseAndEditingByFamily) {
+  const std::pair<const char*, bool> erases[] = {
+      {"xterm-256color", true},
+      {"xterm-kitty", true},
+      {"tmux-256color", true},
+      {"linux", true},
+      {"rxvt-unicode-256color", true},
+      {"alacritty", true},
+      {"foot", true},
+      {"screen", false},
+      {"screen-256color", false},
+      {"screen.xterm-256color", false},
+      {"vt220", false},
+      {"some-new-terminal", false},
+  };
+  for (const auto& [term, expected] : erases)
+    EXPECT_EQ(erases_in_background(term), expected) << term;
+  const std::pair<const char*, bool> edits[] = {
+      {"xterm-256color", true}, {"screen", true}, {"vt220", true},
+      {"vt100", false},         {"vt52", false},  {"vt100-am", false},
+  };
+  for (const auto& [term, expected] : edits) EXPECT_EQ(edits_in_place(term), expected) << term;
 }
 
 TEST(TerminalReplies, RepeatIsUsedWhereTheTestOrTheFamilySaysSo) {

@@ -206,6 +206,11 @@ TEST(TerminalPresentation, StartAnswersDecideWhatIsUsed) {
     ASSERT_FALSE(child.wait_exit(kPatience).timed_out);
     const std::string& out = child.output();
     EXPECT_EQ(out.find("\x1b[?2026h") != std::string::npos, c.synchronized);
+    // The modes the presenter may leave set are reset on the way out, before the user's screen
+    // comes back.
+    const std::size_t reset = out.rfind(terminal::kPresenterModesReset);
+    ASSERT_NE(reset, std::string::npos);
+    EXPECT_LT(reset, out.rfind("\x1b[?1049l"));
     const std::size_t push = out.find("\x1b[>1u");
     EXPECT_EQ(push != std::string::npos, c.kitty);
     if (c.kitty && push != std::string::npos) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "wendril/terminal/charset.h"
 #include "wendril/terminal/picture.h"
@@ -17,13 +18,29 @@ enum class ColourDepth : std::uint8_t {
   kPalette256,  // SGR 38;5;n with the nearest entries of the 256-colour palette's fixed colours
 };
 
-// What the terminal was found to support; everything off is always safe.
+// What the terminal was found to support; everything off is always safe. The two on by default
+// are what nearly every terminal does: the session turns them off where it knows otherwise.
 struct TerminalFeatures {
   ColourDepth colour = ColourDepth::kAnsi16;
   bool synchronized_update = false;  // DECSET 2026 brackets around each batch
   bool repeat_character = false;     // REP (CSI n b) repeats any preceding graphic character
   bool cursor_shape = false;         // DECSCUSR (CSI n SP q) sets underline or block
+  // Erased cells (ECH, EL) take the pen's background (bce). Off: an erase is relied on only in
+  // the default colours, anything else is written as blanks.
+  bool background_erase = true;
+  // Cells and lines are inserted and deleted (ICH, DCH, insert mode, IL, DL), so that what moved
+  // is shifted rather than written again.
+  bool insert_delete = true;
+  // Left and right margins (DECLRMM, DECSLRM), so that a rectangle of the picture can scroll
+  // on its own. Only where the terminal answered that it has them (DECRQM 69), never from the
+  // name it gives: many terminals call themselves xterm.
+  bool left_right_margins = false;
 };
+
+// What undoes the modes the presenter may leave set should a batch be cut short (insert mode,
+// the scrolling region, left and right margins): for the session's leave string and its restore
+// after a fatal signal.
+inline constexpr std::string_view kPresenterModesReset = "\x1b[4l\x1b[r\x1b[?69l";
 
 // Keeps what the terminal shows and sends only the difference. The terminal is assumed to be on
 // the alternate screen with autowrap off; the picture sits at its top-left corner.
@@ -48,6 +65,16 @@ class Presenter {
   // present clears the terminal and repaints every cell.
   void invalidate();
 
+  // The terminal's size, where known: at exactly 80 x 25 nothing lies beside or below the
+  // picture, so erasing and shifting lines in the picture's own colours cannot colour anything
+  // else. Unknown (0) until told; any other size is taken as larger.
+  void set_terminal_size(int rows, int columns);
+
+  // While set, every present appends to `trace` an account of its frame: the rows changed, the
+  // plans priced and chosen, and every move, attribute change, control and run of glyphs sent
+  // with its size. Null stops it.
+  void set_trace(std::string* trace) { trace_ = trace; }
+
   [[nodiscard]] const TerminalFeatures& features() const { return features_; }
   // The picture last presented (a blank one before the first), kept also after invalidate, so
   // that a caller need not keep its own copy to repaint.
@@ -55,9 +82,6 @@ class Presenter {
 
  private:
   TerminalFeatures features_;
-  // What the terminal shows, as far as the presenter knows. Cells are kept as looks (see the
-  // implementation): a glyph with the colours and attributes it is drawn in.
-  std::array<std::uint32_t, kCells> shown_{};
   Picture shown_picture_{};  // the picture last presented
   bool valid_ = false;       // false: what the terminal shows is unknown; clear and repaint
   std::uint32_t pen_ = 0;    // the style the terminal draws with, packed; known while valid_
@@ -65,10 +89,12 @@ class Presenter {
   int cursor_column_ = -1;   // -1 unknown, also after writing the last column
   int cursor_visible_ = -1;  // -1 unknown, 0 hidden, 1 shown
   int cursor_style_ = -1;    // DECSCUSR value last sent; -1 unknown
-  std::unique_ptr<struct PresenterMemory> memory_;  // what it keeps to decide faster
-  // One frame's working memory (some 200 KB), allocated once: off the stack, so that a program
-  // may present from a thread with a small stack or under a small stack limit.
-  std::unique_ptr<struct PresenterWorkspace> workspace_;
+  bool exact_width_ = false;
+  bool exact_height_ = false;
+  std::string* trace_ = nullptr;
+  // What the terminal shows and what it must show, cell by cell, and the working memory of a
+  // frame: allocated once, with the presenter.
+  std::unique_ptr<struct PresenterMemory> memory_;
 };
 
 }  // namespace wendril::terminal

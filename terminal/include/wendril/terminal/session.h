@@ -46,6 +46,10 @@ struct TerminalEnvironment {
 // Whether the keypad may be put in application mode (DECKPAM): everywhere but where its codes
 // would read as other keys (the Linux console).
 [[nodiscard]] bool takes_application_keypad(std::string_view term);
+// Whether the terminal type is known to fill erased cells with the pen's background (bce).
+[[nodiscard]] bool erases_in_background(std::string_view term);
+// Whether the terminal type inserts and deletes characters and lines (all but the VT100 and VT52).
+[[nodiscard]] bool edits_in_place(std::string_view term);
 // Whether the terminal type takes DECSCUSR (CSI n SP q) for the cursor's shape.
 [[nodiscard]] bool takes_cursor_shape(std::string_view term);
 
@@ -62,6 +66,7 @@ struct TerminalReplies {
   bool bracketed_paste = false;     // CSI ? 2004 ; 1 or 3 $ y: bracketed paste was on
   bool meta_sends_escape = false;   // CSI ? 1036 ; 1 or 3 $ y: Alt sent ESC first already
   bool application_keypad = false;  // CSI ? 66 ; 1 or 3 $ y: the keypad was in application mode
+  bool left_right_margins = false;  // CSI ? 69 ; 1-3 $ y: left and right margins are there
 };
 
 // Takes every complete reply (CSI ? ... final, and while no position has been reported CSI r ; c R)
