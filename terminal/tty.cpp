@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -129,13 +130,21 @@ void post(unsigned event) {
 // What the user typed that the program has not read must not reach whoever reads the terminal
 // next (the shell would run a paste's lines as commands). A paste larger than the terminal's input
 // queue is still being written when the program ends, so what follows closely is thrown away too:
-// until no byte has come for a short while, within a bound (a terminal that keeps sending is
-// left to its next reader). Async-signal-safe.
+// until no byte has come for a short while, within a bound of time (a terminal that keeps sending
+// is left to its next reader). The bound is measured on the clock: a paste arrives in pieces
+// with no wait between them, so counting rounds would end the discard long before it.
+// Async-signal-safe.
 constexpr int kQuietMs = 15;
-constexpr int kMostDiscardMs = 250;
+constexpr long kMostDiscardMs = 250;
+long milliseconds_now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000L + now.tv_nsec / 1'000'000L;
+}
 void discard_unread_input() {
   ::tcflush(kInput, TCIFLUSH);
-  for (int waited = 0; waited < kMostDiscardMs; waited += kQuietMs) {
+  const long start = milliseconds_now();
+  while (milliseconds_now() - start < kMostDiscardMs) {
     pollfd p{kInput, POLLIN, 0};
     const int ready = ::poll(&p, 1, kQuietMs);
     if (ready < 0 && errno == EINTR) continue;

@@ -224,8 +224,7 @@ std::uint64_t instructions_of_run(const std::filesystem::path& folder, int repea
 
 void measure_instructions(Figures& figures) {
   if (::access(std::string(kValgrind).c_str(), X_OK) != 0) {
-    figures.instructions_note = "valgrind not found";
-    return;
+    fail("valgrind cannot be run (install the valgrind package): " + std::string(kValgrind));
   }
   char folder_name[] = "/tmp/wendril-callgrind-XXXXXX";
   if (::mkdtemp(folder_name) == nullptr) fail("no temporary folder");

@@ -305,7 +305,8 @@ std::optional<long long> bytes_read_so_far() {
 
 // A help file of many megabytes is read only as far as the page goes.
 TEST_F(DemoHelpTest, HugeFileIsReadOnlyAsFarAsThePage) {
-  if (!bytes_read_so_far()) GTEST_SKIP() << "no /proc/self/io";
+  ASSERT_TRUE(bytes_read_so_far()) << "no /proc/self/io: this Linux does not count a process's "
+                                      "reads (task I/O accounting)";
   std::string bytes;
   for (int line = 1; bytes.size() < 8 * 1024 * 1024; ++line) {
     bytes += "Line " + std::to_string(line) + " of a help file far longer than any page\n";

@@ -1,7 +1,7 @@
 // Keys typed at the PC: a table of keys and combinations typed into DOSBox (xdotool on an Xvfb
-// display) and read back by KEYS.COM through int 16h 00h and through DOS 08h, against the same keys
-// given to the stand-in PC the way a terminal gives them (the bytes xterm sends, through the
-// terminal host's decoder), read through the same two services.
+// display) and read back by KEYS.COM through int 16h 00h, through DOS 08h and through int 16h 10h,
+// against the same keys given to the stand-in PC the way a terminal gives them (the bytes xterm
+// sends, through the terminal host's decoder), read through the same three services.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,7 +21,8 @@ using namespace std::chrono_literals;
 
 // Cursor and grey keys, the keypad, F1-F12 with Shift, Ctrl and Alt, Alt letters and digits,
 // Ctrl letters, Tab, Shift-Tab, Enter, Esc, Backspace: enhanced-only ones among them, which
-// int 16h 00h drops and DOS passes on. DOSBox keeps some combinations for itself and never hands
+// int 16h 00h drops and DOS and int 16h 10h pass on (the Alt punctuation keys stored with the
+// fill-in F0h, which 10h gives with 00h). DOSBox keeps some combinations for itself and never hands
 // them to the PC it emulates (Ctrl-F1 opens its key mapper, Ctrl-F4 to Ctrl-F12 swap disks, take
 // screenshots, change the speed or end DOSBox, Alt-F12 and Alt-Enter too): those are left out.
 constexpr TypedKey kKeys[] = {
@@ -78,6 +79,11 @@ constexpr TypedKey kKeys[] = {
      "\x1b"
      "0"},
     {"alt+minus", "\x1b-"},
+    {"alt+semicolon", "\x1b;"},
+    {"alt+comma", "\x1b,"},
+    {"alt+apostrophe", "\x1b'"},
+    {"alt+BackSpace", "\x1b\x7f"},
+    {"alt+Escape", "\x1b\x1b"},
     {"ctrl+a", "\x01"},
     {"ctrl+z", "\x1a"},
     {"ctrl+2", "\x00"},
@@ -97,6 +103,7 @@ constexpr std::uint16_t kEndWord = 0x1071;  // q: KEYS.COM stops there
 struct StandInReads {
   std::vector<std::uint16_t> words;
   std::vector<std::uint8_t> bytes;
+  std::vector<std::uint16_t> enhanced_words;
 };
 
 StandInReads read_on_the_stand_in() {
@@ -129,6 +136,17 @@ StandInReads read_on_the_stand_in() {
       pc::int21(scan);
       reads.bytes.push_back(scan.al);
     }
+  }
+  for (const TypedKey& key : kKeys) {
+    if (const std::uint16_t w = stored_word(key)) host.type(w);
+  }
+  host.type(kEndWord);
+  for (;;) {
+    pc::Regs r;
+    r.ah = 0x10;
+    pc::int16(r);
+    if (r.al == 'q') break;
+    reads.enhanced_words.push_back(r.ax());
   }
   return reads;
 }
@@ -171,6 +189,9 @@ TEST(DosBoxKeys, TypedKeysReadThroughTheBiosAndDosGiveWhatTheStandInGives) {
   ASSERT_TRUE(dosbox.wait_for_file("READY2", 20s)) << "KEYS.COM did not see the q\n"
                                                    << dosbox.log();
   dosbox.type(names);
+  ASSERT_TRUE(dosbox.wait_for_file("READY3", 20s)) << "KEYS.COM did not see the second q\n"
+                                                   << dosbox.log();
+  dosbox.type(names);
   ASSERT_TRUE(dosbox.wait_for_exit(30s)) << "KEYS.COM did not end\n" << dosbox.log();
 
   const std::string out = dosbox.read("KEYS.OUT");
@@ -184,12 +205,23 @@ TEST(DosBoxKeys, TypedKeysReadThroughTheBiosAndDosGiveWhatTheStandInGives) {
   }
   const std::size_t at = 2 + 2 * word_count;
   const std::size_t byte_count = byte(at) | byte(at + 1) << 8;
-  ASSERT_EQ(out.size(), at + 2 + byte_count);
-  std::vector<std::uint8_t> bytes(out.begin() + static_cast<std::ptrdiff_t>(at + 2), out.end());
+  ASSERT_GE(out.size(), at + 4 + byte_count);
+  const auto bytes_at = out.begin() + static_cast<std::ptrdiff_t>(at + 2);
+  std::vector<std::uint8_t> bytes(bytes_at, bytes_at + static_cast<std::ptrdiff_t>(byte_count));
+  const std::size_t enhanced_at = at + 2 + byte_count;
+  const std::size_t enhanced_count = byte(enhanced_at) | byte(enhanced_at + 1) << 8;
+  ASSERT_EQ(out.size(), enhanced_at + 2 + 2 * enhanced_count);
+  std::vector<std::uint16_t> enhanced_words;
+  for (std::size_t i = 0; i < enhanced_count; ++i) {
+    const std::size_t w = enhanced_at + 2 + 2 * i;
+    enhanced_words.push_back(static_cast<std::uint16_t>(byte(w) | byte(w + 1) << 8));
+  }
 
   const StandInReads stand_in = read_on_the_stand_in();
   EXPECT_EQ(hex_words(words), hex_words(stand_in.words)) << "int 16h 00h: DOSBox, then stand-in";
   EXPECT_EQ(hex_bytes(bytes), hex_bytes(stand_in.bytes)) << "int 21h 08h: DOSBox, then stand-in";
+  EXPECT_EQ(hex_words(enhanced_words), hex_words(stand_in.enhanced_words))
+      << "int 16h 10h: DOSBox, then stand-in";
 }
 
 }  // namespace

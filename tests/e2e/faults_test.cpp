@@ -1,15 +1,15 @@
 // Faults of the terminal around the demo: a terminal that stops reading, signals that cut into
 // the demo's writes, a terminal that goes away.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -173,6 +173,19 @@ TEST(TerminalFaults, ASmallStack) {
   EXPECT_EQ(out.find("\x1b[?1049h", left), std::string::npos);
 }
 
+// A process's /proc stat line; empty when it has ended since /proc was listed (any process of
+// the machine may: reading its stat then fails with ESRCH, which a stream would throw).
+std::string read_stat(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char chunk[512];
+  ssize_t n = 0;
+  while ((n = ::read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(n));
+  ::close(fd);
+  return n < 0 ? std::string() : text;
+}
+
 // Processes whose session is `session`: what a program started in its own terminal leaves
 // behind.
 std::vector<pid_t> processes_in_session(pid_t session) {
@@ -180,8 +193,7 @@ std::vector<pid_t> processes_in_session(pid_t session) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string stat = read_stat(entry.path() / "stat");
     const std::size_t name_end = stat.rfind(')');
     if (name_end == std::string::npos) continue;
     std::istringstream fields(stat.substr(name_end + 1));

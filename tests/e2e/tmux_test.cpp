@@ -130,7 +130,8 @@ int cells_in(std::string_view row) {
 class DemoInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::access(std::string(kTmux).c_str(), X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_EQ(::access(std::string(kTmux).c_str(), X_OK), 0)
+        << "tmux cannot be run (install the tmux package): " << kTmux;
     char folder[] = "/tmp/wendril-tmux-XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
     folder_ = folder;

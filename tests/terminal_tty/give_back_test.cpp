@@ -50,6 +50,18 @@ TEST(TerminalGiveBack, WhatWasTypedAndNotReadIsThrownAway) {
   }
 }
 
+// A paste far larger than the terminal's input queue is still being written, as fast as the
+// queue takes it, when the program ends at its first key: the rest of it, arriving piece after
+// piece with no pause, is thrown away as well, and none is left for the next reader.
+TEST(TerminalGiveBack, APasteStillBeingWrittenIsThrownAwayToItsEnd) {
+  PtyChild child(probe_options({"wait", "return"}));
+  ASSERT_TRUE(ready(child));
+  ASSERT_TRUE(child.write(paste(1'000'000), true, std::chrono::seconds(5)))
+      << "the paste stopped being taken: the rest of it was left in the terminal";
+  ASSERT_FALSE(child.wait_exit(kPatience).timed_out);
+  EXPECT_EQ(child.unread_input(), 0);
+}
+
 // The program is done with the screen for now (endwin): the terminal is given back as it was
 // found, with nothing typed left over; the next key read takes it again and repaints in full.
 TEST(TerminalGiveBack, ForAWhileThenTakenAgain) {

@@ -1,8 +1,10 @@
 // KEYS.COM: the words of keys typed at the PC, read through the BIOS (int 16h 00h) until a q, then
-// the bytes of the same keys typed again, read through DOS (int 21h 08h) until a q. It makes the
-// file READY1 when it starts reading words and READY2 when it starts reading bytes, so the typist
-// knows when to begin, and writes KEYS.OUT at the end: the word count and the words, then the
-// byte count and the bytes (counts as 16-bit words, little-endian).
+// the bytes of the same keys typed again, read through DOS (int 21h 08h) until a q, then their
+// words once more through the enhanced read (int 16h 10h) until a q. It makes the file READY1
+// when it starts reading words, READY2 when it starts reading bytes and READY3 when it starts the
+// enhanced read, so the typist knows when to begin, and writes KEYS.OUT at the end: the word
+// count and the words, the byte count and the bytes, the enhanced word count and those words
+// (counts as 16-bit words, little-endian).
 #include <cstddef>
 #include <cstdint>
 
@@ -13,6 +15,7 @@ namespace {
 
 constexpr std::size_t kMaxKeys = 256;
 std::uint16_t words[kMaxKeys];
+std::uint16_t enhanced_words[kMaxKeys];
 std::uint8_t bytes[2 * kMaxKeys];
 constexpr std::uint8_t kEnd = 'q';
 
@@ -63,6 +66,15 @@ int main() {
       bytes[byte_count++] = scan.al;
     }
   }
+  signal_ready("READY3");
+  std::size_t enhanced_count = 0;
+  while (enhanced_count < kMaxKeys) {
+    wendril::pc::Regs r;
+    r.ah = 0x10;
+    wendril::pc::int16(r);
+    if (r.al == kEnd) break;
+    enhanced_words[enhanced_count++] = r.ax();
+  }
   const int out = wendril::dos::create_file("KEYS.OUT");
   if (out < 0) return 2;
   std::uint8_t count[2];
@@ -72,6 +84,9 @@ int main() {
   put_count(count, byte_count);
   wendril::dos::write_handle(out, count, 2);
   wendril::dos::write_handle(out, bytes, byte_count);
+  put_count(count, enhanced_count);
+  wendril::dos::write_handle(out, count, 2);
+  wendril::dos::write_handle(out, enhanced_words, enhanced_count * 2);
   wendril::dos::close_handle(out);
   return 0;
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::size_t kMaxRecords = 400;
+constexpr std::size_t kMaxRecords = 800;
 constexpr std::size_t kRecordSize = 10;
 std::uint8_t records[kMaxRecords * kRecordSize];
 std::size_t recorded = 0;

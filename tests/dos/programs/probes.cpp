@@ -19,7 +19,8 @@ struct Probe {
         pc::int21(r);
         break;
     }
-    const bool flags = (number == 0x16 && function == 0x01) || (number == 0x21 && function == 0x0C);
+    const bool flags = (number == 0x16 && (function == 0x01 || function == 0x11)) ||
+                       (number == 0x21 && function == 0x0C);
     machine.record(name, r, flags);
     return r;
   }
@@ -164,6 +165,7 @@ struct Probe {
       0x47E0,  // grey Home
       0x2C1A,  // Ctrl-Z
       0x3920,  // Space
+      0x00F0,  // Alt + keypad 240: a character, not a fill-in
   };
 
   void push_keys() {
@@ -186,6 +188,61 @@ struct Probe {
       const pc::Regs peeked = call("16h 01h after 16 keys", 0x16, regs(0x01));
       if (peeked.zf) break;
       call("16h 00h after 16 keys", 0x16, regs(0x00));
+    }
+  }
+
+  // The enhanced read and peek (int 16h 10h/11h): every stored word, the fill-ins' F0h taken as 0
+  // (but not with scan 0), the grey keys' E0h kept.
+  void enhanced_keyboard() {
+    call("16h 11h with nothing typed", 0x16, regs(0x11));
+    push_keys();
+    for (int i = 0; i < 20; ++i) {
+      const pc::Regs peeked = call("16h 11h peek", 0x16, regs(0x11));
+      if (peeked.zf) break;
+      call("16h 10h read", 0x16, regs(0x10));
+    }
+    call("16h 11h when all are read", 0x16, regs(0x11));
+  }
+
+  void store(const char* name, std::uint16_t word) {
+    call(name, 0x16,
+         regs(0x05, 0, 0, 0, static_cast<std::uint8_t>(word >> 8),
+              static_cast<std::uint8_t>(word & 0xFF)));
+  }
+
+  // The keystroke store (int 16h 05h) itself: AL 0 while the buffer has room, 1 once it holds
+  // its 15 words; each word kept as given, to be read by whichever read comes.
+  void store_keys() {
+    for (std::uint16_t i = 0; i < 17; ++i) {
+      store("16h 05h into a buffer filling up", static_cast<std::uint16_t>(0x1E61 + i));
+    }
+    call("16h 11h the first stored", 0x16, regs(0x11));
+    call("16h 10h read one", 0x16, regs(0x10));
+    store("16h 05h with one taken out", 0x2C7A);
+    store("16h 05h full again", 0x2D78);
+    for (int i = 0; i < 20; ++i) {
+      const pc::Regs peeked = call("16h 11h after filling", 0x16, regs(0x11));
+      if (peeked.zf) break;
+      call("16h 10h after filling", 0x16, regs(0x10));
+    }
+    // Words an 84-key read drops, stored by a program, are dropped by 00h/01h all the same.
+    store("16h 05h F11", 0x8500);
+    store("16h 05h Alt-[ fill-in", 0x1AF0);
+    store("16h 05h Ctrl + grey Up", 0x8DE0);
+    store("16h 05h b", 0x3062);
+    call("16h 01h skips to the b", 0x16, regs(0x01));
+    call("16h 00h reads the b", 0x16, regs(0x00));
+    call("16h 01h then nothing", 0x16, regs(0x01));
+    // The same words through the enhanced read, and words with scan 0.
+    store("16h 05h F11", 0x8500);
+    store("16h 05h Alt-[ fill-in", 0x1AF0);
+    store("16h 05h scan 0 with F0h", 0x00F0);
+    store("16h 05h scan 0 with E0h", 0x00E0);
+    store("16h 05h word 0", 0x0000);
+    for (int i = 0; i < 20; ++i) {
+      const pc::Regs peeked = call("16h 11h stored words", 0x16, regs(0x11));
+      if (peeked.zf) break;
+      call("16h 10h stored words", 0x16, regs(0x10));
     }
   }
 
@@ -229,6 +286,8 @@ void run_probes(ProbeMachine& machine) {
   probe.video();
   probe.bios_keyboard();
   probe.dos_console();
+  probe.enhanced_keyboard();
+  probe.store_keys();
 }
 
 }  // namespace wendril::probes

@@ -17,7 +17,7 @@ class ProbeMachine {
   // in the enhanced keyboard's storage form). Returns false when the buffer had no room.
   virtual bool push_key(std::uint16_t word) = 0;
   // The registers after the call named `name`; `flags` says whether the service sets the zero
-  // flag (int 16h 01h, int 21h 0Ch with 06h); elsewhere it is whatever the service left.
+  // flag (int 16h 01h and 11h, int 21h 0Ch with 06h); elsewhere it is whatever the service left.
   virtual void record(const char* name, const pc::Regs& after, bool flags) = 0;
 
  protected:
