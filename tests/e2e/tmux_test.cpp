@@ -20,6 +20,7 @@
 #include "demo_screen.h"
 #include "e2e_support.h"
 #include "picture_check.h"
+#include "run_command.h"
 #include "vterm_screen.h"
 
 namespace wendril::test::e2e {
@@ -32,49 +33,10 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kTmux = WENDRIL_TMUX;
 constexpr std::string_view kSession = "wendril-e2e";
 
-struct CommandResult {
-  int status = -1;
-  std::string output;
-};
-
 // Runs a program with `env` as its whole environment and returns what it printed; a command
 // that hangs is killed at the deadline.
 CommandResult run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return {};
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    ::execve(args[0], args.data(), envp.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  CommandResult result;
-  const auto deadline = Clock::now() + kPatience;
-  for (;;) {
-    pollfd p{out[0], POLLIN, 0};
-    if (::poll(&p, 1, 50) > 0) {
-      char chunk[4096];
-      const ssize_t n = ::read(out[0], chunk, sizeof chunk);
-      if (n <= 0) break;
-      result.output.append(chunk, static_cast<std::size_t>(n));
-    }
-    if (Clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      break;
-    }
-  }
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  result.status = status;
-  return result;
+  return run_command(argv, env, kPatience);
 }
 
 struct Pane {

@@ -12,23 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "run_command.h"
 #include "screen_dump.h"
 
 namespace wendril::test::x11 {
 
 inline constexpr std::chrono::milliseconds kPatience{10000};
 
-struct CommandResult {
-  int status = -1;  // as waitpid gives it
-  std::string output;
-  bool timed_out = false;
-  [[nodiscard]] bool ok() const { return !timed_out && status == 0; }
-};
-
-// Runs a program (a path) with `env` as its whole environment to its end; one that has not ended
-// by `timeout` is killed. What it printed on descriptor 1 is returned.
-CommandResult run_command(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                          std::chrono::milliseconds timeout = kPatience);
+// Runs a program with a deadline of its own (see run_command.h).
+inline CommandResult run_command(const std::vector<std::string>& argv,
+                                 const std::vector<std::string>& env,
+                                 std::chrono::milliseconds timeout = kPatience) {
+  return test::run_command(argv, env, timeout);
+}
 
 // A program started in a process group of its own, ended with its group (SIGTERM, then SIGKILL)
 // and reaped by the destructor at the latest.

@@ -74,6 +74,11 @@ TerminalColour colour(ColourDepth depth, int pc_colour) {
 
 }  // namespace
 
+TerminalColour vga_colour(int pc_colour) {
+  const Rgb& c = kVga[static_cast<std::size_t>(pc_colour)];
+  return TerminalColour::rgb(c.r, c.g, c.b);
+}
+
 TerminalCell expected_cell(std::uint8_t mode, ColourDepth depth, std::uint16_t cell) {
   const auto character = static_cast<std::uint8_t>(cell & 0xFF);
   const auto attribute = static_cast<std::uint8_t>(cell >> 8);

@@ -11,6 +11,9 @@
 
 namespace wendril::test {
 
+// The VGA text palette's colour for PC colour 0-15, as an RGB terminal colour.
+TerminalColour vga_colour(int pc_colour);
+
 // The terminal cell that shows display-memory cell `cell` (character low byte, attribute high
 // byte) in video mode `mode`, with reverse video already resolved (see resolve_reverse).
 TerminalCell expected_cell(std::uint8_t mode, terminal::ColourDepth depth, std::uint16_t cell);

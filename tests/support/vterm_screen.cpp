@@ -48,6 +48,8 @@ TerminalColour colour_of(const VTermColor& c, bool background) {
   return TerminalColour::rgb(c.rgb.red, c.rgb.green, c.rgb.blue);
 }
 
+}  // namespace
+
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -65,8 +67,6 @@ void append_utf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
-
-}  // namespace
 
 std::string to_string(const TerminalColour& colour) {
   char text[16];

@@ -29,6 +29,8 @@ struct TerminalColour {
   friend bool operator==(const TerminalColour&, const TerminalColour&) = default;
 };
 
+// Appends code point `c` to `out` in UTF-8.
+void append_utf8(std::string& out, char32_t c);
 std::string to_string(const TerminalColour& colour);
 
 // The glyph of the right half of a double-width character (width 0 there).

@@ -12,6 +12,7 @@
 
 #include "escape.h"
 #include "palette.h"
+#include "picture_check.h"
 #include "presented_terminal.h"
 
 namespace wendril::test {
@@ -20,23 +21,6 @@ namespace {
 using terminal::ColourDepth;
 using terminal::Picture;
 using terminal::TerminalFeatures;
-
-constexpr std::array<std::array<std::uint8_t, 3>, 16> kVga = {{{0x00, 0x00, 0x00},
-                                                               {0x00, 0x00, 0xAA},
-                                                               {0x00, 0xAA, 0x00},
-                                                               {0x00, 0xAA, 0xAA},
-                                                               {0xAA, 0x00, 0x00},
-                                                               {0xAA, 0x00, 0xAA},
-                                                               {0xAA, 0x55, 0x00},
-                                                               {0xAA, 0xAA, 0xAA},
-                                                               {0x55, 0x55, 0x55},
-                                                               {0x55, 0x55, 0xFF},
-                                                               {0x55, 0xFF, 0x55},
-                                                               {0x55, 0xFF, 0xFF},
-                                                               {0xFF, 0x55, 0x55},
-                                                               {0xFF, 0x55, 0xFF},
-                                                               {0xFF, 0xFF, 0x55},
-                                                               {0xFF, 0xFF, 0xFF}}};
 
 TerminalFeatures with_colour(ColourDepth depth) {
   TerminalFeatures f;
@@ -71,10 +55,10 @@ TEST(Palette256, EachPcColourIsAFixedEntryCloseToItsVgaColour) {
     // The sixteen ANSI entries are the user's to set: only the fixed ones say a colour.
     EXPECT_GE(fg.index, 16) << "colour " << c;
     const TerminalColour shown = screen.palette_rgb(fg.index);
-    const auto& vga = kVga[static_cast<std::size_t>(c)];
-    EXPECT_LE(std::abs(shown.red - vga[0]), kMostApart) << "colour " << c;
-    EXPECT_LE(std::abs(shown.green - vga[1]), kMostApart) << "colour " << c;
-    EXPECT_LE(std::abs(shown.blue - vga[2]), kMostApart) << "colour " << c;
+    const TerminalColour vga = vga_colour(c);
+    EXPECT_LE(std::abs(shown.red - vga.red), kMostApart) << "colour " << c;
+    EXPECT_LE(std::abs(shown.green - vga.green), kMostApart) << "colour " << c;
+    EXPECT_LE(std::abs(shown.blue - vga.blue), kMostApart) << "colour " << c;
     if (c < 8) {
       EXPECT_EQ(resolve_reverse(screen.cell(1, c)).bg, fg) << "colour " << c << " as background";
     }

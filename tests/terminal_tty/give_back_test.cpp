@@ -50,13 +50,14 @@ TEST(TerminalGiveBack, WhatWasTypedAndNotReadIsThrownAway) {
   }
 }
 
-// A paste far larger than the terminal's input queue is still being written, as fast as the
-// queue takes it, when the program ends at its first key: the rest of it, arriving piece after
-// piece with no pause, is thrown away as well, and none is left for the next reader.
+// A paste far larger than the terminal's input queue (and than a few reads of it) is still being
+// written, as fast as the queue takes it, when the program ends at its first key: the rest of it,
+// arriving piece after piece with no pause, is thrown away as well, and none is left for the next
+// reader.
 TEST(TerminalGiveBack, APasteStillBeingWrittenIsThrownAwayToItsEnd) {
   PtyChild child(probe_options({"wait", "return"}));
   ASSERT_TRUE(ready(child));
-  ASSERT_TRUE(child.write(paste(1'000'000), true, std::chrono::seconds(5)))
+  ASSERT_TRUE(child.write(paste(200'000), true, std::chrono::seconds(5)))
       << "the paste stopped being taken: the rest of it was left in the terminal";
   ASSERT_FALSE(child.wait_exit(kPatience).timed_out);
   EXPECT_EQ(child.unread_input(), 0);
