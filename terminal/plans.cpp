@@ -491,6 +491,35 @@ PenAndCursor paint_plan(const Frame& frame, Looks& shown, PenAndCursor start, co
 
 namespace {
 
+// Whether painting the changes without shifts must write more than `most` bytes: every changed
+// cell is written (its glyph) or covered by a repeat or an erase of the run of cells alike it
+// stands in (three bytes at least). Counted row by row only until past `most`.
+bool plain_painting_exceeds(const Frame& frame, const Looks& shown, std::size_t most) {
+  constexpr std::size_t kLeastRunControl = 3;
+  std::size_t least = 0;
+  for (RowSet left = frame.changed; left != 0; left &= left - 1) {
+    const int row = std::countr_zero(left);
+    const Span span = (*frame.spans)[static_cast<std::size_t>(row)];
+    const Look* target = frame.target->data() + row * kColumns;
+    const Look* now = shown.data() + row * kColumns;
+    for (int c = span.first; c <= span.last;) {
+      if (target[c] == now[c]) {
+        ++c;
+        continue;
+      }
+      // The run of cells alike from here: one repeat or erase may cover all of it.
+      const Look look = target[c];
+      std::size_t run = 0;
+      for (; c < kColumns && target[c] == look; ++c) {
+        if (now[c] != look) run += frame.glyph_size(look);
+      }
+      least += std::min(run, kLeastRunControl);
+    }
+    if (least > most) return true;
+  }
+  return false;
+}
+
 // Paints `first` on a copy of the rows and counts `second` only up to its price; whichever is
 // cheaper is what the terminal gets (`second` on a tie).
 PenAndCursor paint_cheaper(const Frame& frame, Looks& shown, PenAndCursor start, const Plan& first,
@@ -506,7 +535,12 @@ PenAndCursor paint_cheaper(const Frame& frame, Looks& shown, PenAndCursor start,
     painted = draw(frame, work.trial, start, first, bytes);
   }
   const std::size_t first_size = out.size() - out_start;
-  const std::size_t second_size = price_plan(frame, shown, start, second, work.trial, first_size);
+  // The second plan is always drawn without shifts: where that cannot come down to the first's
+  // size, it need not be counted.
+  const std::size_t second_size =
+      plain_painting_exceeds(frame, shown, first_size)
+          ? SIZE_MAX
+          : price_plan(frame, shown, start, second, work.trial, first_size);
   if (second_size > first_size) {
     if (trace != nullptr) {
       *trace += "  " + std::to_string(first_size) + " bytes " + first_name + ", more " +
