@@ -127,11 +127,18 @@ struct CellEdits {
   std::array<CellEdit, kRows> insertions;
 };
 
+// The edits come in row order and mostly share a column: an insertion sort finds them all but
+// sorted.
 void sort_edits(std::array<CellEdit, kRows>& edits, std::size_t count) {
-  std::sort(edits.begin(), edits.begin() + static_cast<std::ptrdiff_t>(count),
-            [](const CellEdit& a, const CellEdit& b) {
-              return a.column != b.column ? a.column < b.column : a.row < b.row;
-            });
+  const auto before = [](const CellEdit& a, const CellEdit& b) {
+    return a.column != b.column ? a.column < b.column : a.row < b.row;
+  };
+  for (std::size_t i = 1; i < count; ++i) {
+    const CellEdit e = edits[i];
+    std::size_t j = i;
+    for (; j > 0 && before(e, edits[j - 1]); --j) edits[j] = edits[j - 1];
+    edits[j] = e;
+  }
 }
 
 CellEdits edits_of(const Plan& plan) {
@@ -507,10 +514,11 @@ bool plain_painting_exceeds(const Frame& frame, const Looks& shown, std::size_t 
         ++c;
         continue;
       }
-      // The run of cells alike from here: one repeat or erase may cover all of it.
+      // The run of cells alike from here: one repeat or erase may cover all of it (past the
+      // span every cell shows what it should).
       const Look look = target[c];
       std::size_t run = 0;
-      for (; c < kColumns && target[c] == look; ++c) {
+      for (; c <= span.last && target[c] == look; ++c) {
         if (now[c] != look) run += frame.glyph_size(look);
       }
       least += std::min(run, kLeastRunControl);
