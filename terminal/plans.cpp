@@ -544,9 +544,10 @@ PenAndCursor paint_cheaper(const Frame& frame, Looks& shown, PenAndCursor start,
   }
   const std::size_t first_size = out.size() - out_start;
   // The second plan is always drawn without shifts: where that cannot come down to the first's
-  // size, it need not be counted.
+  // size, it need not be counted. Only shifts come below what writing the cells costs.
+  const bool shifted = first.has_lines || first.has_block || first.cell_shift_count > 0;
   const std::size_t second_size =
-      plain_painting_exceeds(frame, shown, first_size)
+      shifted && plain_painting_exceeds(frame, shown, first_size)
           ? SIZE_MAX
           : price_plan(frame, shown, start, second, work.trial, first_size);
   if (second_size > first_size) {
