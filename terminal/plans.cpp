@@ -127,11 +127,18 @@ struct CellEdits {
   std::array<CellEdit, kRows> insertions;
 };
 
+// The edits come in row order and mostly share a column: an insertion sort finds them all but
+// sorted.
 void sort_edits(std::array<CellEdit, kRows>& edits, std::size_t count) {
-  std::sort(edits.begin(), edits.begin() + static_cast<std::ptrdiff_t>(count),
-            [](const CellEdit& a, const CellEdit& b) {
-              return a.column != b.column ? a.column < b.column : a.row < b.row;
-            });
+  const auto before = [](const CellEdit& a, const CellEdit& b) {
+    return a.column != b.column ? a.column < b.column : a.row < b.row;
+  };
+  for (std::size_t i = 1; i < count; ++i) {
+    const CellEdit e = edits[i];
+    std::size_t j = i;
+    for (; j > 0 && before(e, edits[j - 1]); --j) edits[j] = edits[j - 1];
+    edits[j] = e;
+  }
 }
 
 CellEdits edits_of(const Plan& plan) {
@@ -491,6 +498,36 @@ PenAndCursor paint_plan(const Frame& frame, Looks& shown, PenAndCursor start, co
 
 namespace {
 
+// Whether painting the changes without shifts must write more than `most` bytes: every changed
+// cell is written (its glyph) or covered by a repeat or an erase of the run of cells alike it
+// stands in (three bytes at least). Counted row by row only until past `most`.
+bool plain_painting_exceeds(const Frame& frame, const Looks& shown, std::size_t most) {
+  constexpr std::size_t kLeastRunControl = 3;
+  std::size_t least = 0;
+  for (RowSet left = frame.changed; left != 0; left &= left - 1) {
+    const int row = std::countr_zero(left);
+    const Span span = (*frame.spans)[static_cast<std::size_t>(row)];
+    const Look* target = frame.target->data() + row * kColumns;
+    const Look* now = shown.data() + row * kColumns;
+    for (int c = span.first; c <= span.last;) {
+      if (target[c] == now[c]) {
+        ++c;
+        continue;
+      }
+      // The run of cells alike from here: one repeat or erase may cover all of it (past the
+      // span every cell shows what it should).
+      const Look look = target[c];
+      std::size_t run = 0;
+      for (; c <= span.last && target[c] == look; ++c) {
+        if (now[c] != look) run += frame.glyph_size(look);
+      }
+      least += std::min(run, kLeastRunControl);
+    }
+    if (least > most) return true;
+  }
+  return false;
+}
+
 // Paints `first` on a copy of the rows and counts `second` only up to its price; whichever is
 // cheaper is what the terminal gets (`second` on a tie).
 PenAndCursor paint_cheaper(const Frame& frame, Looks& shown, PenAndCursor start, const Plan& first,
@@ -506,7 +543,13 @@ PenAndCursor paint_cheaper(const Frame& frame, Looks& shown, PenAndCursor start,
     painted = draw(frame, work.trial, start, first, bytes);
   }
   const std::size_t first_size = out.size() - out_start;
-  const std::size_t second_size = price_plan(frame, shown, start, second, work.trial, first_size);
+  // The second plan is always drawn without shifts: where that cannot come down to the first's
+  // size, it need not be counted. Only shifts come below what writing the cells costs.
+  const bool shifted = first.has_lines || first.has_block || first.cell_shift_count > 0;
+  const std::size_t second_size =
+      shifted && plain_painting_exceeds(frame, shown, first_size)
+          ? SIZE_MAX
+          : price_plan(frame, shown, start, second, work.trial, first_size);
   if (second_size > first_size) {
     if (trace != nullptr) {
       *trace += "  " + std::to_string(first_size) + " bytes " + first_name + ", more " +

@@ -54,6 +54,12 @@ RowSet find_changes(const Picture& picture, bool all, Picture& last, Looks& targ
   RowSet changed = 0;
   for (int row = 0; row < kRows; ++row) {
     const std::size_t start = slot(row, 0);
+    // Most frames change a few rows: two rows at a time are passed over where neither changed.
+    if (!all && row % 2 == 0 && row + 1 < kRows &&
+        std::memcmp(&picture.cells[start], &last.cells[start], 2 * kRowBytes) == 0) {
+      ++row;
+      continue;
+    }
     const std::uint16_t* now = &picture.cells[start];
     std::uint16_t* was = &last.cells[start];
     Look* row_target = &target[start];

@@ -257,6 +257,9 @@ double replayed_walk(bool margins) {
   features.repeat_character = true;  // an xterm that answers nothing is taken to repeat
   features.left_right_margins = margins;
   terminal::Presenter presenter(features);
+  // WENDRIL_WALK_TRACE=1 prints every frame's account (what changed, the plans, each piece sent).
+  std::string trace;
+  const bool tracing = std::getenv("WENDRIL_WALK_TRACE") != nullptr;
   VtermScreen screen(terminal::kRows, terminal::kColumns);
   screen.feed("\x1b[?7l");
   View view;
@@ -265,10 +268,15 @@ double replayed_walk(bool margins) {
   screen.feed(out);
   std::uint64_t bytes = 0;
   const std::vector<Move> keys = reference_walk();
+  if (tracing) presenter.set_trace(&trace);
   for (const Move move : keys) {
     demo::apply(view, move);
     out.clear();
     presenter.present(demo::main_picture(view), out);
+    if (tracing) {
+      std::fprintf(stderr, "%s", trace.c_str());
+      trace.clear();
+    }
     screen.feed(out);
     bytes += out.size();
     const std::string wrong = demo::check_main(screen, view);
