@@ -118,6 +118,8 @@ void vid_set_cursor(std::int16_t row, std::int16_t column) {
   set_cursor_position(low_byte(row), low_byte(column));
 }
 
+void vid_release() { pc::give_back_console(); }
+
 void vid_cursor_visible(std::int16_t on) {
   const std::uint16_t was_on = cursor_on;
   cursor_on = static_cast<std::uint16_t>(on);

@@ -11,7 +11,6 @@
 
 #include "rectangle.h"
 #include "wendril/adapter.h"
-#include "wendril/pc_services.h"
 #include "wendril/screen.h"
 
 namespace wendril {
@@ -107,9 +106,7 @@ Window* initscr() {
 std::int16_t endwin() {
   vid_cursor_visible(1);
   vid_set_cursor(static_cast<std::int16_t>(LINES - 1), 1);
-  // Where the machine stands in for a PC, the terminal it is shown in goes back to the program's
-  // own output, with the display as it is now, until the program next uses the keyboard.
-  pc::give_back_console();
+  vid_release();
   return OK;
 }
 

@@ -390,5 +390,14 @@ TEST_F(AdapterTest, MethodChangesFromTheNextCell) {
                    }));
 }
 
+// Releasing the display asks the machine's host to give back what it took, and touches nothing
+// on the display.
+TEST_F(AdapterTest, ReleaseGivesTheDisplayBackAndStoresNothing) {
+  vid_release();
+  EXPECT_TRUE(keyboard().given_back());
+  EXPECT_EQ(keyboard().give_backs(), 1U);
+  EXPECT_TRUE(log().empty());
+}
+
 }  // namespace
 }  // namespace wendril::testing

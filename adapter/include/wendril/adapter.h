@@ -37,6 +37,11 @@ void vid_set_cursor(std::int16_t row, std::int16_t column);
 // showing programs the saved shape, even when the cursor was already visible.
 void vid_cursor_visible(std::int16_t on);
 
+// The program is done with the display for now (endwin). On a PC nothing changes; where the
+// machine stands in for one, the terminal it is shown in goes back to the program's own output,
+// with the display as it is now, until the program next uses the display or the keyboard.
+void vid_release();
+
 // Moves the screen rectangle up one row; its bottom row is blanked with the fill attribute (the
 // high byte of `attr`, after the attribute rule). Always through the BIOS (int 10h 06h).
 void vid_scroll_up(std::uint16_t attr, std::int16_t top, std::int16_t left, std::int16_t bottom,
