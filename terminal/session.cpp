@@ -50,13 +50,14 @@ constexpr std::string_view k256ColourSuffix = "256color";
 constexpr std::string_view kNumericKeypadFamilies[] = {"linux"};
 
 // Entering the session's screen: the alternate screen (the user's screen comes back at the end),
-// autowrap off so that the bottom-right cell can be written, the cursor hidden, and bracketed paste
+// then in one reset autowrap off so that the bottom-right cell can be written, the cursor hidden,
 // and every kind of mouse report (X10 9, normal 1000, button 1002, any 1003, and the UTF-8 1005,
 // SGR 1006 and urxvt 1015 encodings) and focus reports off, which a shell or a crashed program
-// may have left on. Each is one entry here.
+// may have left on. Bracketed paste is turned off with the key modes, once the terminal has said
+// whether it had it on.
 constexpr std::string_view kEnterModes[] = {
-    "\x1b[?1049h", "\x1b[?7l",    "\x1b[?25l",   "\x1b[?2004l", "\x1b[?9l",    "\x1b[?1000l",
-    "\x1b[?1002l", "\x1b[?1003l", "\x1b[?1005l", "\x1b[?1006l", "\x1b[?1015l", "\x1b[?1004l",
+    "\x1b[?1049h",
+    "\x1b[?7;25;9;1000;1002;1003;1005;1006;1015;1004l",
     "\x1b(B",  // ASCII as the character set the glyphs start from
 };
 // The kitty keyboard protocol's flag 1 (disambiguate): Esc and the Ctrl and Alt keys arrive as
@@ -100,6 +101,7 @@ constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
 constexpr std::string_view kAsciiSet = "\x1b(B";
 constexpr std::string_view kDefaultCursorShape = "\x1b[0 q";
 constexpr std::string_view kBracketedPasteOn = "\x1b[?2004h";
+constexpr std::string_view kBracketedPasteOff = "\x1b[?2004l";
 constexpr std::string_view kLeaveModes[] = {"\x1b[?7h", "\x1b[?25h", "\x1b[?1049l"};
 
 constexpr int kSynchronizedUpdateMode = 2026;
@@ -139,11 +141,12 @@ std::string environment_value(const char* name, bool* set = nullptr) {
   return value != nullptr ? std::string(value) : std::string();
 }
 
-// What the session turns on for the keys once the terminal has said how it had them (so that
-// leaving can put them back): Alt as ESC first, the keypad's application mode where it is taken,
-// the kitty flags where the terminal has them.
+// What the session changes for the keys once the terminal has said how it had them (so that
+// leaving can put them back): bracketed paste off, Alt as ESC first, the keypad's application
+// mode where it is taken, the kitty flags where the terminal has them.
 std::string key_modes(const TerminalReplies& replies, bool application_keypad) {
-  std::string s(kMetaSendsEscapeOn);
+  std::string s(kBracketedPasteOff);
+  s += kMetaSendsEscapeOn;
   if (application_keypad) s += kApplicationKeypad;
   if (replies.kitty_keyboard) s += kKittyPush;
   return s;

@@ -25,6 +25,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -356,17 +357,21 @@ void attempt(const char* name, Measure measure, Figures& figures,
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // --replay measures only the presenter's replay of the walk: a second, not a minute.
+  const bool replay_only = argc > 1 && std::string_view(argv[1]) == "--replay";
   std::printf("== demo_walk (%s, from %s)\n", demo::demo_program().c_str(),
               demo::demo_folder().c_str());
   std::fflush(stdout);
   Figures figures;
   std::vector<std::string> errors;
-  attempt("walk", measure_walk, figures, errors);
+  if (!replay_only) attempt("walk", measure_walk, figures, errors);
   attempt("replay", measure_replay, figures, errors);
-  attempt("burst", measure_burst, figures, errors);
-  attempt("callgrind", measure_instructions, figures, errors);
-  attempt("bounce", measure_bounce, figures, errors);
+  if (!replay_only) {
+    attempt("burst", measure_burst, figures, errors);
+    attempt("callgrind", measure_instructions, figures, errors);
+    attempt("bounce", measure_bounce, figures, errors);
+  }
 
   std::vector<Row> rows;
   const Row not_measured{"", "-", "", "not measured"};

@@ -256,6 +256,7 @@ PtyChild::PtyChild(const PtyOptions& options)
       answer_queries_(options.answer_queries),
       answers_(options.answers),
       job_control_(options.job_control) {
+  screen_.feed(options.terminal_setup);
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);

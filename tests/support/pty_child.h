@@ -48,6 +48,8 @@ struct PtyOptions {
   // Pass what libvterm answers (device attributes, mode reports, the cursor position) back as a
   // terminal would. Off, the program's queries go unanswered, as on a terminal that knows none.
   bool answer_queries = false;
+  // Fed to the terminal before the program starts: modes a shell or an earlier program left set.
+  std::string terminal_setup;
   // Answer the start-up queries with exactly these, and nothing else: libvterm's answers are
   // then dropped whatever `answer_queries` says.
   std::optional<Answers> answers;

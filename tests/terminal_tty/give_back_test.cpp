@@ -135,6 +135,28 @@ TEST(TerminalGiveBack, ModesArePutBackAsTheTerminalHadThem) {
   }
 }
 
+// A terminal asked how it has a mode answers with its setting at that moment, so the modes the
+// session will change are asked about before it changes them: libvterm, with bracketed paste on
+// as a shell leaves it, has it on again after the program, and off while the program runs.
+TEST(TerminalGiveBack, ModesAreAskedAboutBeforeTheyAreChanged) {
+  constexpr std::string_view kAskPaste = "\x1b[?2004$p";
+  const auto paste_setting = [&](PtyChild& child) {
+    child.screen().take_output();
+    child.screen().feed(kAskPaste);
+    return child.screen().take_output();
+  };
+  PtyOptions options = probe_options({"wait", "return"});
+  options.answers.reset();
+  options.answer_queries = true;
+  options.terminal_setup = "\x1b[?2004h";
+  PtyChild child(options);
+  ASSERT_TRUE(ready(child));
+  EXPECT_EQ(paste_setting(child), "\x1b[?2004;2$y");
+  ASSERT_TRUE(child.write("k"));
+  ASSERT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
+  EXPECT_EQ(paste_setting(child), "\x1b[?2004;1$y");
+}
+
 // The terminal is resized while the program is stopped: the shell has the terminal then and is
 // the one told. Brought back, the program shows what fits the size the terminal has now.
 TEST(TerminalGiveBack, AResizeWhileStoppedIsSeenOnContinue) {
