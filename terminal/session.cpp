@@ -56,8 +56,7 @@ constexpr std::string_view kNumericKeypadFamilies[] = {"linux"};
 // may have left on. Bracketed paste is turned off with the key modes, once the terminal has said
 // whether it had it on.
 constexpr std::string_view kEnterModes[] = {
-    "\x1b[?1049h",
-    "\x1b[?7;25;9;1000;1002;1003;1005;1006;1015;1004l",
+    "\x1b[?1049h", "\x1b[?7;25;9;1000;1002;1003;1005;1006;1015;1004l",
     "\x1b(B",  // ASCII as the character set the glyphs start from
 };
 // The kitty keyboard protocol's flag 1 (disambiguate): Esc and the Ctrl and Alt keys arrive as
