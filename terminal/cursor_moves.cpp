@@ -252,6 +252,19 @@ int worked_out_move_size(CursorPlace from, int row, int column) {
 }
 
 void append_move(EscapeBuffer& out, CursorPlace from, int row, int column) {
+  // Most moves drawing a column of cells go down a row, or back a cell and down: nothing is
+  // shorter than a line feed and a backspace, so those need no choosing.
+  if (from.row >= 0 && row == from.row + 1 && row < kRows && from.column >= 0) {
+    if (column == from.column) {
+      out.add('\n');
+      return;
+    }
+    if (column == from.column - 1) {
+      out.add('\b');
+      out.add('\n');
+      return;
+    }
+  }
   const Plan plan = detail::on_screen(row, column) && detail::tabled(from)
                         ? tabled_plan(from, row, column)
                         : plan_move(from, row, column);

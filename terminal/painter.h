@@ -162,6 +162,8 @@ class Painter {
         sink_(&sink) {}
 
   [[nodiscard]] Style pen() const { return pen_; }
+  // Whether the pen draws `look` as it stands.
+  [[nodiscard]] bool draws(Look look) const { return style_key(look) == pen_key_; }
   [[nodiscard]] CursorPlace cursor() const { return cursor_; }
 
   // Draws every cell of the row within `span` that the terminal does not show as it should,

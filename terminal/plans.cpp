@@ -157,6 +157,21 @@ CellEdits edits_of(const Plan& plan) {
   return edits;
 }
 
+// Where the insertions of one column start: at the first the pen draws as it stands, so that
+// the pen changes once on the way down the column (and back at its top) rather than twice.
+template <typename Sink>
+std::size_t first_insertion(const Frame& frame, const CellEdits& edits,
+                            const Painter<Sink>& painter) {
+  const int column = edits.insertions[0].column;
+  std::size_t first = edits.count;
+  for (std::size_t i = 0; i < edits.count; ++i) {
+    const CellEdit& e = edits.insertions[i];
+    if (e.column != column) return 0;
+    if (first == edits.count && painter.draws(frame.at(e.row, e.column))) first = i;
+  }
+  return first == edits.count ? 0 : first;
+}
+
 // Of `rows` (changed rows, not moved ones), those whose first change is in the style `pen` draws.
 RowSet rows_in_style(const Frame& frame, RowSet rows, Style pen) {
   const std::uint32_t key = drawn_key(pen);
@@ -206,8 +221,9 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
     }
     for (std::size_t i = 0; i < plan.cell_shift_count; ++i) apply_cells(shown, plan.cell_shifts[i]);
     if (plan.insert_mode) painter.set_insert_mode(true);
-    for (std::size_t i = 0; i < edits.count; ++i) {
-      const CellEdit& e = edits.insertions[i];
+    const std::size_t first = first_insertion(frame, edits, painter);
+    for (std::size_t k = 0; k < edits.count; ++k) {
+      const CellEdit& e = edits.insertions[(first + k) % edits.count];
       if (plan.insert_mode) {
         painter.insert_glyphs(e.row, e.column, e.count);
       } else {
