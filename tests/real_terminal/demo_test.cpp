@@ -62,6 +62,32 @@ TEST_P(DemoInEmulator, StartsMovesShowsHelpAndEnds) {
   EXPECT_TRUE(closes(*window)) << "Esc ends the demo";
 }
 
+// The box walked into every edge, each picture read back from the emulator: the shifts the
+// presenter sends (cells deleted and inserted, insert mode, and in xterm, which reports left and
+// right margins, rectangles scrolled inside them) must show right in each.
+TEST_P(DemoInEmulator, EveryPictureOfAWalkIsRight) {
+  auto window = open_demo();
+  demo::View view;
+  ASSERT_TRUE(shows_main(*window, view)) << "the start picture";
+  struct Leg {
+    demo::Move move;
+    const char* key;
+    int times;
+  };
+  const Leg legs[] = {{demo::Move::kUp, "Up", 6},      {demo::Move::kRight, "Right", 9},
+                      {demo::Move::kDown, "Down", 3},  {demo::Move::kLeft, "Left", 16},
+                      {demo::Move::kDown, "Down", 18}, {demo::Move::kRight, "Right", 4},
+                      {demo::Move::kUp, "Up", 3}};
+  int step = 0;
+  for (const Leg& leg : legs) {
+    for (int i = 0; i < leg.times; ++i, ++step) {
+      window->type({leg.key});
+      demo::apply(view, leg.move);
+      ASSERT_TRUE(shows_main(*window, view)) << "after key " << step << " (" << leg.key << ")";
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     RealTerminals, DemoInEmulator,
     ::testing::Values(DemoCase{"xterm", Emulator::kXterm, {}, ColourDepth::kPalette256},
