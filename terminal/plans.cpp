@@ -172,6 +172,29 @@ std::size_t first_insertion(const Frame& frame, const CellEdits& edits,
   return first == edits.count ? 0 : first;
 }
 
+// Whether the deletions, where they go down one column row after row, are cheaper made from the
+// bottom up: the moves to the column and from it to `next` may be shorter that way, though each
+// step up costs more than a line feed.
+bool deletes_upwards(const CellEdits& edits, CursorPlace cursor, CursorPlace next) {
+  const CellEdit& top = edits.deletions[0];
+  const CellEdit& bottom = edits.deletions[edits.count - 1];
+  if (cursor.row < 0 || edits.count < 2) return false;
+  for (std::size_t i = 1; i < edits.count; ++i) {
+    const CellEdit& e = edits.deletions[i];
+    if (e.column != top.column || e.row != top.row + static_cast<int>(i)) return false;
+  }
+  const CursorPlace top_place{top.row, top.column};
+  const CursorPlace bottom_place{bottom.row, bottom.column};
+  const int steps = bottom.row - top.row;
+  const int down = move_size(cursor, top.row, top.column) +
+                   steps * move_size(top_place, top.row + 1, top.column) +
+                   move_size(bottom_place, next.row, next.column);
+  const int up = move_size(cursor, bottom.row, bottom.column) +
+                 steps * move_size(bottom_place, bottom.row - 1, bottom.column) +
+                 move_size(top_place, next.row, next.column);
+  return up < down;
+}
+
 // Of `rows` (changed rows, not moved ones), those whose first change is in the style `pen` draws.
 RowSet rows_in_style(const Frame& frame, RowSet rows, Style pen) {
   const std::uint32_t key = drawn_key(pen);
@@ -215,13 +238,16 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
   }
   if (plan.cell_shift_count > 0) {
     const CellEdits edits = edits_of(plan);
+    const std::size_t first = first_insertion(frame, edits, painter);
+    const CellEdit& next = edits.insertions[first];
+    const bool upwards =
+        deletes_upwards(edits, painter.cursor(), CursorPlace{next.row, next.column});
     for (std::size_t i = 0; i < edits.count; ++i) {
-      const CellEdit& e = edits.deletions[i];
+      const CellEdit& e = edits.deletions[upwards ? edits.count - 1 - i : i];
       painter.delete_cells(e.row, e.column, e.count);
     }
     for (std::size_t i = 0; i < plan.cell_shift_count; ++i) apply_cells(shown, plan.cell_shifts[i]);
     if (plan.insert_mode) painter.set_insert_mode(true);
-    const std::size_t first = first_insertion(frame, edits, painter);
     for (std::size_t k = 0; k < edits.count; ++k) {
       const CellEdit& e = edits.insertions[(first + k) % edits.count];
       if (plan.insert_mode) {
