@@ -171,6 +171,11 @@ class Painter {
   void paint_row(int row, Span span) {
     const Look* target = &(*frame_->target)[slot(row, 0)];
     Look* shown = &(*shown_)[slot(row, 0)];
+    // After shifts most rows show what they should already: one compare finds that.
+    if (span.empty() || std::memcmp(target + span.first, shown + span.first,
+                                    slot(span.last - span.first + 1) * sizeof(Look)) == 0) {
+      return;
+    }
     for (int column = span.first; column <= span.last;) {
       const Look look = target[column];
       if (shown[column] == look) {
