@@ -69,6 +69,9 @@ struct Frame {
   const Spans* spans = nullptr;  // per changed row, where it differs
   bool exact_width = false;   // the terminal is 80 columns wide: nothing lies right of the picture
   bool exact_height = false;  // the terminal is 25 rows high: nothing lies below the picture
+  // Every row is drawn anew on a cleared screen: where the terminal is 80 columns wide, rows may
+  // run on into the next with autowrap.
+  bool repaint = false;
 
   [[nodiscard]] Look at(int row, int column) const { return (*target)[slot(row, column)]; }
   [[nodiscard]] std::size_t glyph_size(Look look) const { return (*glyphs)[look_glyph(look)].size; }

@@ -31,6 +31,8 @@ constexpr std::size_t count_size(int count) {
 }
 
 inline constexpr std::string_view kEraseToEnd = "\x1b[K";
+inline constexpr std::string_view kAutowrapOn = "\x1b[?7h";
+inline constexpr std::string_view kAutowrapOff = "\x1b[?7l";
 inline constexpr std::string_view kInsertModeOn = "\x1b[4h";
 inline constexpr std::string_view kInsertModeOff = "\x1b[4l";
 // Left and right margins back to the whole width, the scrolling region to the whole height, and
@@ -185,7 +187,7 @@ class Painter {
       // Most cells drawn are a glyph in the pen's style, unlike the next: written alone.
       if (style_key(look) == pen_key_ && look_glyph(look) != kBlank &&
           (column + 1 == kColumns || target[column + 1] != look)) {
-        if (cursor_.row != row || cursor_.column != column) reach(row, column, pen_);
+        if (cursor_.row != row || cursor_.column != column) reach(row, column, pen_, true);
         write_glyph(look);
         shown[column] = look;
         advance(++column);
@@ -202,7 +204,7 @@ class Painter {
       const Style style = look_style(look);
       const Style pen = pen_for(style);
       if (erasable(look)) {
-        const std::size_t write_cost = sgr_size(pen_, pen) + write_size(look, count);
+        const std::size_t write_cost = sgr_size(pen_, pen) + write_size(look, column, count);
         // Erasing to the end of the line reaches past the picture on a wider terminal, which is
         // harmless only where the blank is in the terminal's own default background.
         const bool to_end =
@@ -210,7 +212,7 @@ class Painter {
         const std::size_t erase_size = to_end ? kEraseToEnd.size() : count_size(count);
         const std::size_t penalty = column + count >= kColumns ? 0 : kEraseMovePenalty;
         if (sgr_size(pen_, style) + erase_size + penalty < write_cost) {
-          reach(row, column, style);
+          reach(row, column, style, false);
           set_pen(style);
           const int end = to_end ? kColumns : column + count;
           if (to_end) {
@@ -223,9 +225,9 @@ class Painter {
           continue;
         }
       }
-      reach(row, column, pen);
+      reach(row, column, pen, true);
       set_pen(pen);
-      write_run(look, count);
+      write_run(look, column, count);
       std::fill(shown + column, shown + run_end + 1, look);
       advance(run_end + 1);
       column = run_end + 1;
@@ -242,6 +244,17 @@ class Painter {
     move_to(row, column);
     sink_->count(count, '@');
   }
+  // Autowrap, for a repaint: a row written to its last column runs on into the next, which then
+  // needs no move. Never on for the last row, whose last cell would scroll the screen on a
+  // terminal that wraps at once rather than at the next character.
+  void set_autowrap(bool on) {
+    if (on == autowrap_) return;
+    sink_->control(on ? kAutowrapOn : kAutowrapOff);
+    autowrap_ = on;
+    wrapped_to_ = CursorPlace{};
+  }
+  [[nodiscard]] bool autowrap() const { return autowrap_; }
+
   void set_insert_mode(bool on) {
     if (on == insert_mode_) return;
     sink_->control(on ? kInsertModeOn : kInsertModeOff);
@@ -301,10 +314,14 @@ class Painter {
     if (cursor_.row == row && cursor_.column == column) return;
     sink_->move(cursor_, row, column);
     cursor_ = CursorPlace{row, column};
+    wrapped_to_ = CursorPlace{};
   }
 
-  // Sends any control the painter left on (insert mode).
-  void finish() { set_insert_mode(false); }
+  // Sends any control the painter left on (insert mode, autowrap).
+  void finish() {
+    set_insert_mode(false);
+    set_autowrap(false);
+  }
 
  private:
   // The style a cleared or erased cell takes: xterm and libvterm give it the pen's colours, and
@@ -332,10 +349,14 @@ class Painter {
     return terminal::sgr_size(sink_->depth(), from, to);
   }
 
-  [[nodiscard]] std::size_t write_size(Look look, int count) const {
+  // Writing `count` cells alike from `column`: the glyphs, or one and a repeat of it. With
+  // autowrap on, libvterm takes a repeat that ends on the second-last column as having reached
+  // the last, so the next glyph would go to the next row: such a run is written out.
+  [[nodiscard]] std::size_t write_size(Look look, int column, int count) const {
     const std::size_t one = frame_->glyph_size(look);
     const std::size_t plain = one * static_cast<std::size_t>(count);
     if (!frame_->features->repeat_character || count < 2 || insert_mode_) return plain;
+    if (autowrap_ && column + count == kColumns - 1) return plain;
     return std::min(plain, one + count_size(count - 1));
   }
 
@@ -344,9 +365,9 @@ class Painter {
     sink_->glyph(g);
   }
 
-  void write_run(Look look, int count) {
+  void write_run(Look look, int column, int count) {
     const std::size_t plain = frame_->glyph_size(look) * static_cast<std::size_t>(count);
-    if (write_size(look, count) < plain) {
+    if (write_size(look, column, count) < plain) {
       // REP repeats the graphic character just written, in the current pen.
       write_glyph(look);
       sink_->count(count - 1, 'b');
@@ -356,16 +377,32 @@ class Painter {
   }
 
   // The cursor after writing up to `next`: past the last column it stays in its row, at a column
-  // terminals disagree on.
-  void advance(int next) { cursor_.column = next >= kColumns ? -1 : next; }
+  // terminals disagree on. With autowrap the next glyph goes to the start of the next row, but
+  // where the cursor is until then terminals disagree on too: only a glyph may follow there.
+  void advance(int next) {
+    if (next < kColumns) {
+      cursor_.column = next;
+    } else if (autowrap_ && cursor_.row + 1 < kRows) {
+      wrapped_to_ = CursorPlace{cursor_.row + 1, 0};
+      cursor_ = CursorPlace{};
+    } else {
+      cursor_.column = -1;
+    }
+  }
 
   // Takes the cursor to (row, column) for drawing in `pen`. Writing through a few cells just left
   // of it can be shorter than moving there straight: cells that show what they should, drawn by
   // the current pen, then by `pen` (which is changed to on the way).
-  void reach(int row, int column, Style pen) {
+  void reach(int row, int column, Style pen, bool for_glyph) {
     if (cursor_.row == row && cursor_.column == column) return;
+    // After a row ran on with autowrap, glyphs written from the start of the next row need no
+    // move: writing through to `column` from there may be the cheapest way.
+    const bool wrapped = for_glyph && wrapped_to_.row == row;
     const RowMoves moves(cursor_, row);
-    std::size_t best = static_cast<std::size_t>(moves.to(column));
+    const auto move_size_to = [&](int from) {
+      return wrapped && from == 0 ? std::size_t{0} : static_cast<std::size_t>(moves.to(from));
+    };
+    std::size_t best = move_size_to(column);
     int best_from = column;
     int best_split = column;
     if (!insert_mode_) {
@@ -387,7 +424,7 @@ class Painter {
         }
         through += frame_->glyph_size(look);
         if (through >= best) break;
-        const auto move = static_cast<std::size_t>(moves.to(from));
+        const std::size_t move = move_size_to(from);
         if (through + move < best) {
           best = through + move;
           best_from = from;
@@ -395,13 +432,19 @@ class Painter {
         }
       }
     }
-    move_to(row, best_from);
+    if (wrapped && best_from == 0) {
+      cursor_ = wrapped_to_;
+      wrapped_to_ = CursorPlace{};
+    } else {
+      move_to(row, best_from);
+    }
     for (int c = best_from; c < column; ++c) {
       if (c == best_split) set_pen(pen);
       write_glyph(frame_->at(row, c));
     }
     cursor_ = CursorPlace{row, column};
   }
+
 
   const Frame* frame_;
   Looks* shown_;
@@ -410,6 +453,8 @@ class Painter {
   CursorPlace cursor_;
   Sink* sink_;
   bool insert_mode_ = false;
+  bool autowrap_ = false;
+  CursorPlace wrapped_to_;  // where the next glyph goes after a row ran on with autowrap; or none
 };
 
 }  // namespace wendril::terminal::drawing

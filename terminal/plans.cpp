@@ -258,10 +258,15 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
     }
     painter.finish();
   }
+  // A repaint without shifts, on a terminal that ends where the picture does, runs each row on
+  // into the next, which saves a move a row.
+  const bool shifted = plan.has_lines || plan.has_block || plan.cell_shift_count > 0;
+  if (frame.repaint && frame.exact_width && !shifted) painter.set_autowrap(true);
   const RowSet first = plan.pen_rows_first ? rows_in_style(frame, rows, painter.pen()) : rows;
   for (const RowSet pass : {first, rows & ~first}) {
     for (RowSet left = pass; left != 0 && !sink.beaten(); left &= left - 1) {
       const int row = std::countr_zero(left);
+      if (row == kLastRow) painter.set_autowrap(false);
       const bool moved = (plan.has_lines && row >= plan.lines.top && row <= plan.lines.bottom) ||
                          (plan.has_block && row >= plan.block.top && row <= plan.block.bottom);
       painter.paint_row(row, moved ? kWholeRow : (*frame.spans)[static_cast<std::size_t>(row)]);

@@ -159,7 +159,9 @@ void Presenter::present(const Picture& picture, std::string& out) {
   PenAndCursor start{unpack(pen_), CursorPlace{cursor_row_, cursor_column_}};
   if (!valid_) {
     // Clear with the pen reset, so the screen outside the picture keeps the terminal's own
-    // colours; cells that need an explicit colour are painted below.
+    // colours; cells that need an explicit colour are painted below. The modes that move where
+    // drawing lands are put as the presenter needs them first.
+    batch.append(kPresenterModesReset);
     batch.append(kClearScreen);
     memory.shown.fill(kClearedLook);
     start = PenAndCursor{Style{}, CursorPlace{}};
@@ -176,7 +178,7 @@ void Presenter::present(const Picture& picture, std::string& out) {
   if (!cursor_on && cursor_visible_ != 0) batch.append(kHideCursor);
 
   Frame frame{&memory.target, &memory.glyphs, &features_,   changed,
-              &memory.spans,  exact_width_,   exact_height_};
+              &memory.spans,  exact_width_,   exact_height_, !valid_};
   // Step 2, find the shifts.
   const Plan shifts = find_shifts(frame, memory.shown, start.pen, memory.plan_work);
   // Steps 3 and 4, plan and paint: with the shifts (then every cell they did not supply) or

@@ -50,13 +50,15 @@ constexpr std::string_view k256ColourSuffix = "256color";
 constexpr std::string_view kNumericKeypadFamilies[] = {"linux"};
 
 // Entering the session's screen: the alternate screen (the user's screen comes back at the end),
-// then in one reset autowrap off so that the bottom-right cell can be written, the cursor hidden,
-// and every kind of mouse report (X10 9, normal 1000, button 1002, any 1003, and the UTF-8 1005,
-// SGR 1006 and urxvt 1015 encodings) and focus reports off, which a shell or a crashed program
-// may have left on. Bracketed paste is turned off with the key modes, once the terminal has said
+// autowrap off so that the bottom-right cell can be written, the cursor hidden, and every kind of
+// mouse report (X10 9, normal 1000, button 1002, any 1003, and the UTF-8 1005, SGR 1006 and urxvt
+// 1015 encodings) and focus reports off, which a shell or a crashed program may have left on.
+// Each mode is a sequence of its own: libvterm (and the terminals built on it) reads only the
+// first of several. Bracketed paste is turned off with the key modes, once the terminal has said
 // whether it had it on.
 constexpr std::string_view kEnterModes[] = {
-    "\x1b[?1049h", "\x1b[?7;25;9;1000;1002;1003;1005;1006;1015;1004l",
+    "\x1b[?1049h", "\x1b[?7l",    "\x1b[?25l",   "\x1b[?9l",    "\x1b[?1000l", "\x1b[?1002l",
+    "\x1b[?1003l", "\x1b[?1005l", "\x1b[?1006l", "\x1b[?1015l", "\x1b[?1004l",
     "\x1b(B",  // ASCII as the character set the glyphs start from
 };
 // The kitty keyboard protocol's flag 1 (disambiguate): Esc and the Ctrl and Alt keys arrive as
@@ -504,6 +506,7 @@ std::unique_ptr<Session> Session::open(const TerminalEnvironment& environment,
   session->last_input_ = Clock::now();
   session->size_ = query_size();
   session->presenter_.set_terminal_size(session->size_.rows, session->size_.columns);
+  session->presenter_.cursor_hidden();  // by the enter string
   session->open_ = true;
   return session;
 }
@@ -537,6 +540,7 @@ void Session::take_back_now() {
   size_ = query_size();
   presenter_.set_terminal_size(size_.rows, size_.columns);
   presenter_.invalidate();
+  presenter_.cursor_hidden();  // by the enter string
   notice_shown_ = false;
 }
 

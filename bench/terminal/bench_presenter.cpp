@@ -234,11 +234,14 @@ void BM_box_walk(benchmark::State& state) {
   run_frames(state, frames);
 }
 
-// After invalidate: clear and paint the demo's whole screen, box included.
+// After invalidate: clear and paint the demo's whole screen, box included, with the terminal's size
+// unknown (0) and known to be 80 x 25 (1).
 void BM_full_repaint(benchmark::State& state) {
   const Setup& setup = setup_of(state);
-  state.SetLabel(std::string(setup.name));
+  const bool exact = state.range(1) != 0;
+  state.SetLabel(std::string(setup.name) + (exact ? " 80x25" : " any size"));
   Presenter presenter(features_of(setup));
+  if (exact) presenter.set_terminal_size(kRows, kColumns);
   const Picture picture = with_box(background(setup.mode), 5, 5);
   std::string out;
   std::size_t bytes = 0;
@@ -320,7 +323,7 @@ void BM_text_scroll(benchmark::State& state) {
 BENCHMARK(BM_one_cell)->DenseRange(0, kLastSetup);
 BENCHMARK(BM_box_move)->ArgsProduct({benchmark::CreateDenseRange(0, kLastSetup, 1), {0, 1, 2, 3}});
 BENCHMARK(BM_box_walk)->DenseRange(0, kLastSetup);
-BENCHMARK(BM_full_repaint)->DenseRange(0, kLastSetup);
+BENCHMARK(BM_full_repaint)->ArgsProduct({benchmark::CreateDenseRange(0, kLastSetup, 1), {0, 1}});
 BENCHMARK(BM_text_scroll)->ArgsProduct({benchmark::CreateDenseRange(0, kLastSetup, 1), {0, 1}});
 
 }  // namespace

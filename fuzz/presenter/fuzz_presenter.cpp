@@ -135,8 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 3:
         rig.present_and_check(picture);
         break;
-      case 4:  // something else wrote to the terminal
-        rig.feed("\x1b[1;5;7;41mX\x1b[3;77Hend of line text\x1b[m");
+      case 4:  // something else wrote to the terminal, and left modes set
+        rig.feed("\x1b[1;5;7;41mX\x1b[3;77Hend of line text\x1b[m\x1b[4h\x1b[6;20r\x1b[?6h");
         rig.presenter.invalidate();
         break;
       case 5:

@@ -146,11 +146,16 @@ TEST_P(Updates, InvalidateClearsAndRepaintsOverAnything) {
   terminal_.feed(
       "\x1b[31;44;1;4;5;7mjunk\x1b[10;10H\xe4\xb8\xad\xe6\x96\x87 more junk\x1b[38;2;1;2;3m");
   terminal_.feed("\x1b[25;1Hbottom\x1b[2;70Hright edge text");
+  // And modes that move where drawing lands: insert mode, margins, a scrolling region with the
+  // origin inside it.
+  terminal_.feed("\x1b[4h\x1b[?69h\x1b[20;60s\x1b[5;15r\x1b[?6h");
   terminal_.presenter().invalidate();
   const std::string out = terminal_.show(picture_);
   EXPECT_EQ(terminal_.differences(picture_), "");
-  // It starts from a known terminal: the pen reset, then the whole screen erased.
-  const auto sequences = control_sequences(out);
+  // It starts from a known terminal: those modes put back, the pen reset, then the whole screen
+  // erased.
+  ASSERT_EQ(out.rfind(terminal::kPresenterModesReset, 0), 0U);
+  const auto sequences = control_sequences(out.substr(terminal::kPresenterModesReset.size()));
   ASSERT_GE(sequences.size(), 2U);
   EXPECT_EQ(sequences[0].final_byte, 'm');
   EXPECT_TRUE(sequences[0].parameters.empty() || sequences[0].parameters == "0");
@@ -194,6 +199,48 @@ TEST(Repaint, OutsideThePictureKeepsTheTerminalColours) {
         EXPECT_EQ(t.screen().cell(r, c), TerminalCell{}) << "(" << r << "," << c << ")";
       }
     }
+  }
+}
+
+// On a terminal known to be 80 columns wide a repaint runs each row on into the next with
+// autowrap: no move between rows, and the last row written with autowrap off again (its last
+// cell would scroll a terminal that wraps at once). Runs of alike cells that end on the
+// second-last column, which libvterm misplaces the next glyph after when they are repeats, are
+// among the cases.
+TEST(Repaint, RowsRunOnIntoTheNextWhereTheTerminalIs80Wide) {
+  struct Case {
+    const char* name;
+    bool repeat;
+    std::uint8_t mode;
+  };
+  const Case cases[] = {{"ansi16", false, kModeColour},
+                        {"ansi16 with repeats", true, kModeColour},
+                        {"mono with repeats", true, kModeMonochrome}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalFeatures features = with_colour(ColourDepth::kAnsi16);
+    features.repeat_character = c.repeat;
+    PresentedTerminal terminal(features);
+    terminal.presenter().set_terminal_size(25, 80);
+    Picture picture = busy_picture(c.mode);
+    for (int r = 0; r < 25; ++r) {
+      // A run of ten alike cells up to column 78, then another glyph in the last column.
+      for (int col = 69; col < 79; ++col) put(picture, r, col, 0x1E41);
+      put(picture, r, 79, 0x1F42);
+    }
+    const std::string out = terminal.show(picture);
+    EXPECT_EQ(terminal.differences(picture), "");
+    EXPECT_EQ(out.find("\r\n"), std::string::npos) << "a move between rows";
+    const std::size_t on = out.find("\x1b[?7h");
+    const std::size_t off = out.find("\x1b[?7l");
+    ASSERT_NE(on, std::string::npos);
+    ASSERT_NE(off, std::string::npos);
+    EXPECT_LT(on, off);
+    // Drawn again after the terminal's size became unknown: no autowrap.
+    terminal.presenter().set_terminal_size(0, 0);
+    terminal.presenter().invalidate();
+    EXPECT_EQ(terminal.show(picture).find("\x1b[?7h"), std::string::npos);
+    EXPECT_EQ(terminal.differences(picture), "");
   }
 }
 

@@ -151,10 +151,43 @@ TEST(TerminalGiveBack, ModesAreAskedAboutBeforeTheyAreChanged) {
   options.terminal_setup = "\x1b[?2004h";
   PtyChild child(options);
   ASSERT_TRUE(ready(child));
+  // Asked once the picture is whole, so that the question lands inside none of the output.
+  ASSERT_TRUE(child.pump_until(
+      [&] { return compare_screen(child.screen(), probe_picture(), probe_features()).empty(); },
+      kPatience));
   EXPECT_EQ(paste_setting(child), "\x1b[?2004;2$y");
   ASSERT_TRUE(child.write("k"));
   ASSERT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
   EXPECT_EQ(paste_setting(child), "\x1b[?2004;1$y");
+}
+
+// Mouse and focus reports and the modes that move where drawing lands, left on by a program that
+// crashed, are off while the program runs; in libvterm too, which reads only the first mode of a
+// sequence that sets or resets several.
+TEST(TerminalGiveBack, ModesAnotherProgramLeftOnAreOffWhileRunning) {
+  const auto setting = [](PtyChild& child, const std::string& mode) {
+    child.screen().take_output();
+    child.screen().feed("\x1b[" + mode + "$p");
+    return child.screen().take_output();
+  };
+  PtyOptions options = probe_options({"wait", "return"});
+  options.answers.reset();
+  options.answer_queries = true;
+  options.terminal_setup =
+      "\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?1004h\x1b[4h\x1b[?69h\x1b[3;40s\x1b[2;9r\x1b[?6h";
+  PtyChild child(options);
+  ASSERT_TRUE(ready(child));
+  // Insert mode (which libvterm does not report) and the region: the picture is whole. Only then
+  // is the terminal asked, so that no question lands inside the program's output.
+  ASSERT_TRUE(child.pump_until(
+      [&] { return compare_screen(child.screen(), probe_picture(), probe_features()).empty(); },
+      kPatience))
+      << compare_screen(child.screen(), probe_picture(), probe_features());
+  for (const char* mode : {"?1000", "?1002", "?1006", "?1004", "?6", "?69"}) {
+    EXPECT_EQ(setting(child, mode), std::string("\x1b[") + mode + ";2$y") << mode;
+  }
+  ASSERT_TRUE(child.write("k"));
+  EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
 }
 
 // The terminal is resized while the program is stopped: the shell has the terminal then and is

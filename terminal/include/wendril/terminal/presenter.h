@@ -37,10 +37,12 @@ struct TerminalFeatures {
   bool left_right_margins = false;
 };
 
-// What undoes the modes the presenter may leave set should a batch be cut short (insert mode,
-// the scrolling region, left and right margins): for the session's leave string and its restore
-// after a fatal signal.
-inline constexpr std::string_view kPresenterModesReset = "\x1b[4l\x1b[r\x1b[?69l";
+// The modes that change where drawing lands, as the presenter needs them: insert mode, origin
+// mode and left and right margins off, the scrolling region the whole screen. Sent before every
+// full repaint (another program may have left them set, or a batch cut short), and by the
+// session's leave string and its restore after a fatal signal. Each mode is a sequence of its
+// own: libvterm reads only the first of several.
+inline constexpr std::string_view kPresenterModesReset = "\x1b[4l\x1b[?6l\x1b[?69l\x1b[r";
 
 // Keeps what the terminal shows and sends only the difference. The terminal is assumed to be on
 // the alternate screen with autowrap off; the picture sits at its top-left corner.
@@ -64,6 +66,10 @@ class Presenter {
   // What the terminal shows is unknown (after a stop and resume, a resize or a notice): the next
   // present clears the terminal and repaints every cell.
   void invalidate();
+
+  // The terminal's cursor has been hidden by the caller (as the session's enter string does), so
+  // the next present need not hide it again.
+  void cursor_hidden() { cursor_visible_ = 0; }
 
   // The terminal's size, where known: at exactly 80 x 25 nothing lies beside or below the
   // picture, so erasing and shifting lines in the picture's own colours cannot colour anything
