@@ -445,7 +445,6 @@ class Painter {
     cursor_ = CursorPlace{row, column};
   }
 
-
   const Frame* frame_;
   Looks* shown_;
   Style pen_;

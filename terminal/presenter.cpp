@@ -177,7 +177,7 @@ void Presenter::present(const Picture& picture, std::string& out) {
       picture.cursor_visible() && picture.cursor_row < kRows && picture.cursor_column < kColumns;
   if (!cursor_on && cursor_visible_ != 0) batch.append(kHideCursor);
 
-  Frame frame{&memory.target, &memory.glyphs, &features_,   changed,
+  Frame frame{&memory.target, &memory.glyphs, &features_,    changed,
               &memory.spans,  exact_width_,   exact_height_, !valid_};
   // Step 2, find the shifts.
   const Plan shifts = find_shifts(frame, memory.shown, start.pen, memory.plan_work);
