@@ -253,7 +253,6 @@ class Painter {
     autowrap_ = on;
     wrapped_to_ = CursorPlace{};
   }
-  [[nodiscard]] bool autowrap() const { return autowrap_; }
 
   void set_insert_mode(bool on) {
     if (on == insert_mode_) return;
