@@ -26,17 +26,6 @@ enum class Horizontal : std::uint8_t {
 // A one-byte control repeated stays cheaper than its CSI form only for a few steps.
 constexpr int kMaxRepeatedControls = 4;
 
-constexpr int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
-
-// CSI n <final>, leaving out a parameter of 1, which every terminal takes as the default.
-constexpr int csi_count_size(int count) { return 3 + (count == 1 ? 0 : digits(count)); }
-
-void add_csi_count(EscapeBuffer& out, int count, char final_byte) {
-  out.add("\x1b[");
-  if (count != 1) out.add_number(count);
-  out.add(final_byte);
-}
-
 struct Choice {
   int size;
   std::uint8_t kind;
@@ -83,7 +72,8 @@ constexpr Choice horizontal_choice(int from_column, int column) {
 
 // CUP, with row 1 and column 1 left out as defaults.
 constexpr int position_size(int row, int column) {
-  return 3 + (row != 0 ? digits(row + 1) : 0) + (column != 0 ? 1 + digits(column + 1) : 0);
+  return 3 + (row != 0 ? digit_count(row + 1) : 0) +
+         (column != 0 ? 1 + digit_count(column + 1) : 0);
 }
 
 void add_repeated(EscapeBuffer& out, std::string_view unit, int count) {
@@ -95,16 +85,16 @@ void add_vertical(EscapeBuffer& out, Vertical kind, int from_row, int row) {
     case Vertical::kNone:
       break;
     case Vertical::kAbsolute:
-      add_csi_count(out, row + 1, 'd');
+      out.add_count(row + 1, 'd');
       break;
     case Vertical::kDown:
-      add_csi_count(out, row - from_row, 'B');
+      out.add_count(row - from_row, 'B');
       break;
     case Vertical::kLineFeeds:
       add_repeated(out, "\n", row - from_row);
       break;
     case Vertical::kUp:
-      add_csi_count(out, from_row - row, 'A');
+      out.add_count(from_row - row, 'A');
       break;
     case Vertical::kReverseIndexes:
       add_repeated(out, "\x1bM", from_row - row);
@@ -120,17 +110,17 @@ void add_horizontal(EscapeBuffer& out, Horizontal kind, int from_column, int col
       out.add('\r');
       break;
     case Horizontal::kAbsolute:
-      add_csi_count(out, column + 1, 'G');
+      out.add_count(column + 1, 'G');
       break;
     case Horizontal::kReturnThenRight:
       out.add('\r');
-      add_csi_count(out, column, 'C');
+      out.add_count(column, 'C');
       break;
     case Horizontal::kRight:
-      add_csi_count(out, column - from_column, 'C');
+      out.add_count(column - from_column, 'C');
       break;
     case Horizontal::kLeft:
-      add_csi_count(out, from_column - column, 'D');
+      out.add_count(from_column - column, 'D');
       break;
     case Horizontal::kBackspaces:
       add_repeated(out, "\b", from_column - column);
@@ -191,6 +181,16 @@ constexpr MoveSizeTable<kRows, kRows> vertical_sizes() {
   return t;
 }
 
+constexpr MoveSizeTable<kColumns + 1, kColumns> horizontal_sizes() {
+  MoveSizeTable<kColumns + 1, kColumns> t{};
+  for (int from = -1; from < kColumns; ++from) {
+    for (int c = 0; c < kColumns; ++c) {
+      t[at(from + 1)][at(c)] = static_cast<std::uint8_t>(horizontal_choice(from, c).size);
+    }
+  }
+  return t;
+}
+
 // The kinds of move those sizes are for, so that building a move need not choose again.
 constexpr MoveSizeTable<kRows, kRows> vertical_kinds() {
   MoveSizeTable<kRows, kRows> t{};
@@ -208,28 +208,6 @@ constexpr MoveSizeTable<kColumns + 1, kColumns> horizontal_kinds() {
   return t;
 }
 
-constexpr MoveSizeTable<kColumns + 1, kColumns> horizontal_sizes() {
-  MoveSizeTable<kColumns + 1, kColumns> t{};
-  for (int from = -1; from < kColumns; ++from) {
-    for (int c = 0; c < kColumns; ++c) {
-      t[at(from + 1)][at(c)] = static_cast<std::uint8_t>(horizontal_choice(from, c).size);
-    }
-  }
-  return t;
-}
-
-}  // namespace
-
-namespace {
-constexpr MoveSizeTable<kRows, kColumns> kPositions = position_sizes();
-constexpr MoveSizeTable<kColumns + 1, kColumns> kHorizontals = horizontal_sizes();
-}  // namespace
-
-constinit const MoveSizeTable<kRows, kColumns> kPositionSizes = kPositions;
-constinit const MoveSizeTable<kRows, kRows> kVerticalSizes = vertical_sizes();
-constinit const MoveSizeTable<kColumns + 1, kColumns> kHorizontalSizes = kHorizontals;
-
-namespace {
 constinit const MoveSizeTable<kRows, kRows> kVerticalKinds = vertical_kinds();
 constinit const MoveSizeTable<kColumns + 1, kColumns> kHorizontalKinds = horizontal_kinds();
 
@@ -245,7 +223,12 @@ Plan tabled_plan(CursorPlace from, int row, int column) {
                       kHorizontalKinds[at(from.column + 1)][at(column)]};
       });
 }
+
 }  // namespace
+
+constinit const MoveSizeTable<kRows, kColumns> kPositionSizes = position_sizes();
+constinit const MoveSizeTable<kRows, kRows> kVerticalSizes = vertical_sizes();
+constinit const MoveSizeTable<kColumns + 1, kColumns> kHorizontalSizes = horizontal_sizes();
 
 int worked_out_move_size(CursorPlace from, int row, int column) {
   return plan_move(from, row, column).size;

@@ -26,9 +26,6 @@ struct CursorPlace {
 // processing off) and never scrolls here, as it only ever moves to a row of the picture.
 void append_move(EscapeBuffer& out, CursorPlace from, int row, int column);
 
-// How many cells before a place the presenter may write through instead of moving all the way.
-inline constexpr int kMaxLeadIn = 8;
-
 // The presenter prices thousands of moves per frame and builds a few, so the sizes of the moves
 // between places of the screen are worked out once, at compile time, from the formulas that
 // append_move chooses by. A move is the shorter of the absolute one and its vertical plus its

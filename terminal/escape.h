@@ -4,10 +4,19 @@
 
 #include <array>
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace wendril::terminal {
+
+// The digits EscapeBuffer::add_number writes for `value`.
+constexpr int digit_count(int value) {
+  int digits = 1;
+  for (auto v = static_cast<unsigned>(value < 0 ? 0 : value); v >= 10U; v /= 10U) ++digits;
+  return digits;
+}
+
+// The size of CSI n <final> as EscapeBuffer::add_count writes it.
+constexpr int csi_count_size(int count) { return 3 + (count == 1 ? 0 : digit_count(count)); }
 
 class EscapeBuffer {
  public:
@@ -41,11 +50,15 @@ class EscapeBuffer {
     } while (v != 0U);
     while (n > 0) add(digits[--n]);
   }
-  void clear() { size_ = 0; }
+  // CSI n <final>, leaving out a count of 1, which every terminal takes as the default.
+  void add_count(int count, char final_byte) {
+    add("\x1b[");
+    if (count != 1) add_number(count);
+    add(final_byte);
+  }
 
   [[nodiscard]] std::size_t size() const { return size_; }
   [[nodiscard]] std::string_view view() const { return {bytes_.data(), size_}; }
-  void append_to(std::string& out) const { out.append(bytes_.data(), size_); }
 
  private:
   // Left uninitialised: only the first size_ bytes are ever read, and a buffer is built for

@@ -14,11 +14,6 @@ Glyphs glyph_table(const GlyphBytes& bytes) {
   return t;
 }
 
-const Glyphs& glyphs() {
-  static const Glyphs table = glyph_table(glyph_bytes(Codeset::kUtf8));
-  return table;
-}
-
 bool same_row(const Look* a, const Look* b) {
   return std::memcmp(a, b, sizeof(Look) * kColumns) == 0;
 }

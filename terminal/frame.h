@@ -2,9 +2,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <limits>
 
 #include "look.h"
 #include "wendril/terminal/charset.h"
@@ -32,9 +33,8 @@ struct Glyph {
 };
 using Glyphs = std::array<Glyph, 256>;
 
-// The table for `bytes`, and the UTF-8 one.
+// The table for `bytes`.
 Glyphs glyph_table(const GlyphBytes& bytes);
-const Glyphs& glyphs();
 
 // A style as a look holds it: packed and canonical, so that "does this pen draw that cell?" is
 // one compare.
@@ -45,6 +45,10 @@ constexpr std::uint32_t drawn_key(Style pen) { return pack(canonical(pen)); }
 using RowSet = std::uint32_t;
 static_assert(kRows <= 32, "a row set holds every row");
 constexpr RowSet row_bit(int row) { return RowSet{1} << static_cast<unsigned>(row); }
+// The last row of a set that is not empty; std::countr_zero gives the first.
+constexpr int last_row(RowSet rows) {
+  return std::numeric_limits<RowSet>::digits - 1 - std::countl_zero(rows);
+}
 
 // The columns of a row from the first cell to draw to the last: empty where first > last.
 struct Span {

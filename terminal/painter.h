@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -20,15 +21,10 @@
 namespace wendril::terminal::drawing {
 
 // Writing through unchanged cells beats a cursor move (three to five bytes) only for short gaps.
-constexpr int kMaxWriteThrough = kMaxLeadIn;
+constexpr int kMaxWriteThrough = 8;
 // An erase leaves the cursor where it began, so the next move usually costs a little more than
 // after writing the blanks out.
 constexpr std::size_t kEraseMovePenalty = 3;
-
-// CSI n <final>, with a count of 1 left out: its size.
-constexpr std::size_t count_size(int count) {
-  return 3 + (count == 1 ? 0 : count >= 100 ? 3 : count >= 10 ? 2 : 1);
-}
 
 inline constexpr std::string_view kEraseToEnd = "\x1b[K";
 inline constexpr std::string_view kAutowrapOn = "\x1b[?7h";
@@ -63,9 +59,7 @@ class ByteSink {
   }
   void count(int count, char final_byte) {
     EscapeBuffer bytes;
-    bytes.add("\x1b[");
-    if (count != 1) bytes.add_number(count);
-    bytes.add(final_byte);
+    bytes.add_count(count, final_byte);
     put(bytes.view());
     if (trace_ != nullptr) note("control", bytes.view());
   }
@@ -136,7 +130,9 @@ class CountSink {
 
   void glyph(const Glyph& g) { size_ += g.size; }
   void control(std::string_view bytes) { size_ += bytes.size(); }
-  void count(int count, char /*final_byte*/) { size_ += count_size(count); }
+  void count(int count, char /*final_byte*/) {
+    size_ += static_cast<std::size_t>(csi_count_size(count));
+  }
   void move(CursorPlace from, int row, int column) {
     size_ += static_cast<std::size_t>(move_size(from, row, column));
   }
@@ -209,7 +205,8 @@ class Painter {
         // harmless only where the blank is in the terminal's own default background.
         const bool to_end =
             same_end == kColumns - 1 && (style.bg == kDefaultColour || frame_->exact_width);
-        const std::size_t erase_size = to_end ? kEraseToEnd.size() : count_size(count);
+        const std::size_t erase_size =
+            to_end ? kEraseToEnd.size() : static_cast<std::size_t>(csi_count_size(count));
         const std::size_t penalty = column + count >= kColumns ? 0 : kEraseMovePenalty;
         if (sgr_size(pen_, style) + erase_size + penalty < write_cost) {
           reach(row, column, style, false);
@@ -297,7 +294,7 @@ class Painter {
     bytes.add_number(right + 1);
     bytes.add('s');
     sink_->control(bytes.view());
-    sink_->count(by > 0 ? by : -by, by > 0 ? 'S' : 'T');
+    sink_->count(std::abs(by), by > 0 ? 'S' : 'T');
     sink_->control(kMarginsOff);
     cursor_ = CursorPlace{};
   }
@@ -356,7 +353,7 @@ class Painter {
     const std::size_t plain = one * static_cast<std::size_t>(count);
     if (!frame_->features->repeat_character || count < 2 || insert_mode_) return plain;
     if (autowrap_ && column + count == kColumns - 1) return plain;
-    return std::min(plain, one + count_size(count - 1));
+    return std::min(plain, one + static_cast<std::size_t>(csi_count_size(count - 1)));
   }
 
   void write_glyph(Look look) {

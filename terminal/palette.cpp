@@ -73,17 +73,17 @@ void add_changes(EscapeBuffer& out, ColourDepth depth, Style from, Style to, boo
   }
 }
 
-constexpr std::size_t digit_count(unsigned n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
-
 // A colour parameter with the ';' before it.
 constexpr std::size_t colour_size(ColourDepth depth, std::size_t colour, bool background) {
   if (colour == kDefaultColour) return 3;  // ;39 ;49
   if (depth == ColourDepth::kTrueColour) {
     const Rgb& rgb = kVgaPalette[colour & 0x0FU];
-    return 6 + digit_count(rgb.red) + 1 + digit_count(rgb.green) + 1 + digit_count(rgb.blue);
+    return static_cast<std::size_t>(6 + digit_count(rgb.red) + 1 + digit_count(rgb.green) + 1 +
+                                    digit_count(rgb.blue));
   }
   if (depth == ColourDepth::kPalette256) {
-    return 6 + digit_count(kPalette256OfPc[colour & 0x0FU]);  // ;38;5;n ;48;5;n
+    // ;38;5;n ;48;5;n
+    return static_cast<std::size_t>(6 + digit_count(kPalette256OfPc[colour & 0x0FU]));
   }
   return background && colour >= 8 ? 4 : 3;  // ;10n for a bright background, else ;3n ;9n ;4n
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -47,9 +48,7 @@ struct Band {
   int first;
   int last;
 };
-Band band_of(RowSet rows) {
-  return Band{std::countr_zero(rows), kLastRow - (std::countl_zero(rows) - (32 - kRows))};
-}
+Band band_of(RowSet rows) { return Band{std::countr_zero(rows), last_row(rows)}; }
 
 // Where the rows of a line shift take their pen from, and what the rows they bring in show.
 // Rows come in blank in the pen's colours (or the default ones on a terminal that does not
@@ -69,7 +68,7 @@ Look blank_in(Style pen) { return pen == Style{} ? kClearedLook : make_look(kBla
 void apply_lines(Looks& looks, const LineShift& s, Look blank) {
   Look* rows = looks.data();
   const auto row_at = [rows](int row) { return rows + row * kColumns; };
-  const int n = s.by > 0 ? s.by : -s.by;
+  const int n = std::abs(s.by);
   const std::size_t moved = static_cast<std::size_t>(s.bottom - s.top + 1 - n) * kColumns;
   if (s.by > 0) {
     std::memmove(row_at(s.top), row_at(s.top + n), moved * sizeof(Look));
@@ -82,7 +81,7 @@ void apply_lines(Looks& looks, const LineShift& s, Look blank) {
 
 void apply_cells(Looks& looks, const CellShift& s) {
   Look* row = looks.data() + s.row * kColumns;
-  const int n = s.by > 0 ? s.by : -s.by;
+  const int n = std::abs(s.by);
   const auto moved = static_cast<std::size_t>(s.last - s.first + 1 - n);
   if (s.by > 0) {
     std::memmove(row + s.first + n, row + s.first, moved * sizeof(Look));
@@ -94,7 +93,7 @@ void apply_cells(Looks& looks, const CellShift& s) {
 }
 
 void apply_block(Looks& looks, const BlockShift& b) {
-  const int n = b.by > 0 ? b.by : -b.by;
+  const int n = std::abs(b.by);
   const auto width = static_cast<std::size_t>(b.right - b.left + 1);
   const auto row_at = [&](int row) { return looks.data() + row * kColumns + b.left; };
   if (b.by > 0) {
@@ -145,7 +144,7 @@ CellEdits edits_of(const Plan& plan) {
   CellEdits edits;
   for (std::size_t i = 0; i < plan.cell_shift_count; ++i) {
     const CellShift& s = plan.cell_shifts[i];
-    const int n = s.by > 0 ? s.by : -s.by;
+    const int n = std::abs(s.by);
     const int del = s.by > 0 ? s.last + 1 - n : s.first;
     const int ins = s.by > 0 ? s.first : s.last + 1 - n;
     edits.deletions[edits.count] = CellEdit{s.row, del, n};
@@ -217,7 +216,7 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
     const LineShift& s = plan.lines;
     const Style pen = line_pen(frame, s, painter.pen());
     painter.set_pen(pen);
-    const int n = s.by > 0 ? s.by : -s.by;
+    const int n = std::abs(s.by);
     if (s.by > 0) {
       // Up: delete at the top; below the block, insert to push back what came up.
       painter.delete_lines(s.top, n);
@@ -256,12 +255,11 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
         painter.insert_cells(e.row, e.column, e.count);
       }
     }
-    painter.finish();
+    painter.set_insert_mode(false);
   }
   // A repaint without shifts, on a terminal that ends where the picture does, runs each row on
   // into the next, which saves a move a row.
-  const bool shifted = plan.has_lines || plan.has_block || plan.cell_shift_count > 0;
-  if (frame.repaint && frame.exact_width && !shifted) painter.set_autowrap(true);
+  if (frame.repaint && frame.exact_width && !plan.shifts()) painter.set_autowrap(true);
   const RowSet first = plan.pen_rows_first ? rows_in_style(frame, rows, painter.pen()) : rows;
   for (const RowSet pass : {first, rows & ~first}) {
     for (RowSet left = pass; left != 0 && !sink.beaten(); left &= left - 1) {
@@ -286,7 +284,7 @@ void copy_band(const Frame& frame, const Looks& shown, Looks& trial) {
 }
 
 // The best block of rows moved up or down, if any saves enough glyphs to be priced.
-bool find_line_shift(const Frame& frame, const Looks& shown, PlanWork& work, LineShift& found) {
+bool find_line_shift(const Frame& frame, const Looks& shown, LineShift& found) {
   if (std::popcount(frame.changed) < kLeastRowsForLines) return false;
   // Lines moved pay only where they save more glyphs than the rows they bring in cost.
   int changed_cells = 0;
@@ -297,12 +295,14 @@ bool find_line_shift(const Frame& frame, const Looks& shown, PlanWork& work, Lin
   if (changed_cells < kLeastCellsForLines) return false;
   const Band band = band_of(frame.changed);
   const Look* target = frame.target->data();
+  std::array<std::uint32_t, kRows> target_hashes{};
+  std::array<std::uint32_t, kRows> shown_hashes{};
   for (int r = band.first; r <= band.last; ++r) {
-    work.target_hashes[static_cast<std::size_t>(r)] = row_hash(target + r * kColumns);
-    work.shown_hashes[static_cast<std::size_t>(r)] = row_hash(shown.data() + r * kColumns);
+    target_hashes[static_cast<std::size_t>(r)] = row_hash(target + r * kColumns);
+    shown_hashes[static_cast<std::size_t>(r)] = row_hash(shown.data() + r * kColumns);
   }
-  const auto target_hash = [&](int r) { return work.target_hashes[static_cast<std::size_t>(r)]; };
-  const auto shown_hash = [&](int r) { return work.shown_hashes[static_cast<std::size_t>(r)]; };
+  const auto target_hash = [&](int r) { return target_hashes[static_cast<std::size_t>(r)]; };
+  const auto shown_hash = [&](int r) { return shown_hashes[static_cast<std::size_t>(r)]; };
   // Distances from the first changed rows to rows shown alike.
   std::array<int, kMaxLineCandidates> distances{};
   std::size_t distance_count = 0;
@@ -341,7 +341,6 @@ bool find_line_shift(const Frame& frame, const Looks& shown, PlanWork& work, Lin
       ++r;
       LineShift s =
           d > 0 ? LineShift{run_first, run_last + d, d} : LineShift{run_first + d, run_last, d};
-      if (s.top < 0 || s.bottom > kLastRow) continue;
       // Glyphs saved in the rows moved, less those of the rows brought in.
       std::size_t saved = 0;
       for (int row = run_first; row <= run_last; ++row) {
@@ -439,7 +438,7 @@ bool find_cell_shift(const Frame& frame, const Look* target, const Look* shown, 
   // n, the cell shown at `first` must be wanted n cells on; moved left, the cell shown n cells
   // on must be wanted at `first`.
   const auto consider = [&](int by) {
-    const int n = by > 0 ? by : -by;
+    const int n = std::abs(by);
     std::ptrdiff_t gain = 0;
     for (int c = first; c <= last; ++c) {
       const bool entered = by > 0 ? c < first + n : c > last - n;
@@ -471,19 +470,19 @@ void trace_plan(std::string& trace, const char* name, const Plan& plan) {
   if (plan.has_lines) {
     trace += ", rows " + std::to_string(plan.lines.top) + "-" + std::to_string(plan.lines.bottom) +
              " moved " + (plan.lines.by > 0 ? "up " : "down ") +
-             std::to_string(plan.lines.by > 0 ? plan.lines.by : -plan.lines.by);
+             std::to_string(std::abs(plan.lines.by));
   }
   for (std::size_t i = 0; i < plan.cell_shift_count; ++i) {
     const CellShift& s = plan.cell_shifts[i];
     trace += ", row " + std::to_string(s.row) + " columns " + std::to_string(s.first) + "-" +
              std::to_string(s.last) + " moved " + (s.by > 0 ? "right " : "left ") +
-             std::to_string(s.by > 0 ? s.by : -s.by);
+             std::to_string(std::abs(s.by));
   }
   if (plan.has_block) {
     const BlockShift& b = plan.block;
     trace += ", rows " + std::to_string(b.top) + "-" + std::to_string(b.bottom) + " columns " +
              std::to_string(b.left) + "-" + std::to_string(b.right) + " moved " +
-             (b.by > 0 ? "up " : "down ") + std::to_string(b.by > 0 ? b.by : -b.by);
+             (b.by > 0 ? "up " : "down ") + std::to_string(std::abs(b.by));
   }
   if (plan.insert_mode) trace += ", in insert mode";
   trace += '\n';
@@ -496,7 +495,7 @@ Plan find_shifts(const Frame& frame, const Looks& shown, Style pen, PlanWork& wo
   if (!frame.features->insert_delete || frame.changed == 0) return plan;
   // The rows as they would stand after a line shift, for looking for cell shifts in them.
   const Looks* rows = &shown;
-  if (find_line_shift(frame, shown, work, plan.lines)) {
+  if (find_line_shift(frame, shown, plan.lines)) {
     plan.has_lines = true;
     copy_band(frame, shown, work.trial);
     apply_lines(work.trial, plan.lines, blank_in(line_pen(frame, plan.lines, pen)));
@@ -592,9 +591,8 @@ PenAndCursor paint_cheaper(const Frame& frame, Looks& shown, PenAndCursor start,
   const std::size_t first_size = out.size() - out_start;
   // The second plan is always drawn without shifts: where that cannot come down to the first's
   // size, it need not be counted. Only shifts come below what writing the cells costs.
-  const bool shifted = first.has_lines || first.has_block || first.cell_shift_count > 0;
   const std::size_t second_size =
-      shifted && plain_painting_exceeds(frame, shown, first_size)
+      first.shifts() && plain_painting_exceeds(frame, shown, first_size)
           ? SIZE_MAX
           : price_plan(frame, shown, start, second, work.trial, first_size);
   if (second_size > first_size) {
@@ -624,7 +622,7 @@ PenAndCursor paint_cheaper(const Frame& frame, Looks& shown, PenAndCursor start,
 PenAndCursor paint_cheapest(const Frame& frame, Looks& shown, PenAndCursor start,
                             const Plan& shifts, PlanWork& work, std::string& out,
                             std::string* trace) {
-  if (shifts.has_lines || shifts.has_block || shifts.cell_shift_count > 0) {
+  if (shifts.shifts()) {
     return paint_cheaper(frame, shown, start, shifts, Plan{}, "with the shifts", "without", work,
                          out, trace);
   }
@@ -632,7 +630,7 @@ PenAndCursor paint_cheapest(const Frame& frame, Looks& shown, PenAndCursor start
   // row where that is another order.
   const RowSet in_style = rows_in_style(frame, frame.changed, start.pen);
   const RowSet others = frame.changed & ~in_style;
-  if (in_style != 0 && others != 0 && std::countr_zero(others) < 31 - std::countl_zero(in_style)) {
+  if (in_style != 0 && others != 0 && std::countr_zero(others) < last_row(in_style)) {
     Plan pen_first;
     pen_first.pen_rows_first = true;
     return paint_cheaper(frame, shown, start, pen_first, Plan{},

@@ -54,6 +54,9 @@ struct Plan {
   // The rows whose changes start in the style the pen draws are painted first, the rest after:
   // the pen then changes once where painting row by row would change it back and forth.
   bool pen_rows_first = false;
+
+  // Whether anything is shifted.
+  [[nodiscard]] bool shifts() const { return has_lines || has_block || cell_shift_count > 0; }
 };
 
 // Where drawing a frame started, and where it left the terminal.
@@ -65,8 +68,6 @@ struct PenAndCursor {
 // Working memory for choosing a plan: what the terminal would show under each one priced.
 struct PlanWork {
   Looks trial;
-  std::array<std::uint32_t, kRows> target_hashes;
-  std::array<std::uint32_t, kRows> shown_hashes;
 };
 
 // Step 2, find the shifts: the block of rows moved up or down and the runs of cells moved

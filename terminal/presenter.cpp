@@ -151,18 +151,17 @@ void Presenter::present(const Picture& picture, std::string& out) {
     }
   } unknown_on_failure{this};
   PresenterMemory& memory = *memory_;
-  std::string& batch = out;
   const std::size_t batch_start = out.size();
-  if (features_.synchronized_update) batch.append(kBeginUpdate);
-  const std::size_t content_start = batch.size();
+  if (features_.synchronized_update) out.append(kBeginUpdate);
+  const std::size_t content_start = out.size();
 
   PenAndCursor start{unpack(pen_), CursorPlace{cursor_row_, cursor_column_}};
   if (!valid_) {
     // Clear with the pen reset, so the screen outside the picture keeps the terminal's own
     // colours; cells that need an explicit colour are painted below. The modes that move where
     // drawing lands are put as the presenter needs them first.
-    batch.append(kPresenterModesReset);
-    batch.append(kClearScreen);
+    out.append(kPresenterModesReset);
+    out.append(kClearScreen);
     memory.shown.fill(kClearedLook);
     start = PenAndCursor{Style{}, CursorPlace{}};
   }
@@ -175,7 +174,10 @@ void Presenter::present(const Picture& picture, std::string& out) {
   // A cursor placed off the screen shows nowhere, as on the adapter.
   const bool cursor_on =
       picture.cursor_visible() && picture.cursor_row < kRows && picture.cursor_column < kColumns;
-  if (!cursor_on && cursor_visible_ != 0) batch.append(kHideCursor);
+  if (!cursor_on && cursor_visible_ != 0) {
+    ByteSink sink(out, features_.colour, trace_);
+    sink.control(kHideCursor);
+  }
 
   Frame frame{&memory.target, &memory.glyphs, &features_,    changed,
               &memory.spans,  exact_width_,   exact_height_, !valid_};
@@ -184,12 +186,12 @@ void Presenter::present(const Picture& picture, std::string& out) {
   // Steps 3 and 4, plan and paint: with the shifts (then every cell they did not supply) or
   // without, whichever the painter prices cheaper.
   PenAndCursor painted =
-      paint_cheapest(frame, memory.shown, start, shifts, memory.plan_work, batch, trace_);
+      paint_cheapest(frame, memory.shown, start, shifts, memory.plan_work, out, trace_);
 
   // Step 5, place the cursor.
   if (cursor_on) {
     if (trace_ != nullptr) *trace_ += "  cursor\n";
-    ByteSink sink(batch, features_.colour, trace_);
+    ByteSink sink(out, features_.colour, trace_);
     if (painted.cursor != CursorPlace{picture.cursor_row, picture.cursor_column}) {
       sink.move(painted.cursor, picture.cursor_row, picture.cursor_column);
       painted.cursor = CursorPlace{picture.cursor_row, picture.cursor_column};
@@ -206,13 +208,13 @@ void Presenter::present(const Picture& picture, std::string& out) {
     if (cursor_visible_ != 1) sink.control(kShowCursor);
   }
 
-  if (batch.size() == content_start) {
-    batch.resize(batch_start);
+  if (out.size() == content_start) {
+    out.resize(batch_start);
   } else if (features_.synchronized_update) {
-    batch.append(kEndUpdate);
+    out.append(kEndUpdate);
   }
   if (trace_ != nullptr) {
-    *trace_ += "  " + std::to_string(batch.size() - batch_start) + " bytes in all\n";
+    *trace_ += "  " + std::to_string(out.size() - batch_start) + " bytes in all\n";
   }
 
   shown_picture_.mode = picture.mode;

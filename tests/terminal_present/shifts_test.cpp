@@ -211,6 +211,7 @@ TEST_P(Shifts, EveryPlanCostsWhatItPaintsAndDrawsThePicture) {
     for (std::size_t i = 0; i < l.size(); ++i) l[i] = terminal::look_from(looks, p.cells[i]);
     return l;
   };
+  const Glyphs utf8_glyphs = glyph_table(terminal::glyph_bytes(terminal::Codeset::kUtf8));
   ShiftScenes scenes(c.seed);
   Looks shown;
   shown.fill(terminal::kClearedLook);
@@ -233,7 +234,7 @@ TEST_P(Shifts, EveryPlanCostsWhatItPaintsAndDrawsThePicture) {
       spans[static_cast<std::size_t>(r)] = span;
       if (!span.empty()) changed |= row_bit(r);
     }
-    const Frame f{&target, &glyphs(), &features, changed, &spans, c.exact_size, c.exact_size};
+    const Frame f{&target, &utf8_glyphs, &features, changed, &spans, c.exact_size, c.exact_size};
     const Plan shifts = find_shifts(f, shown, state.pen, work);
     Plan other_insert = shifts;
     other_insert.insert_mode = !shifts.insert_mode;

@@ -1,7 +1,6 @@
 // Turns pictures into the fewest terminal bytes that make the terminal show them.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
