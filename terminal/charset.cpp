@@ -86,35 +86,37 @@ std::uint8_t own_byte(Codeset codeset, char32_t code_point) {
                                                            : 0;
 }
 
-struct Table {
-  std::array<std::string, 256> storage;
-  GlyphBytes views;
-};
-
-Table build_table(Codeset codeset) {
-  Table t;
-  for (std::size_t i = 0; i < t.storage.size(); ++i) {
-    const auto code = static_cast<std::uint8_t>(i);
-    std::string& bytes = t.storage[i];
-    if (codeset == Codeset::kUtf8) {
-      bytes = cp437_utf8(code);
-      continue;
+// The bytes for every PC character and the views glyph_bytes hands out. The views point into
+// `storage`, and a short string keeps its characters inside itself, so a moved or copied table
+// would hand out views of the old one: a table is built where it stays and never moves.
+class Table {
+ public:
+  explicit Table(Codeset codeset) {
+    for (std::size_t i = 0; i < storage_.size(); ++i) {
+      storage_[i] = glyph(codeset, static_cast<std::uint8_t>(i));
     }
+    for (std::size_t i = 0; i < storage_.size(); ++i) views_[i] = storage_[i];
+  }
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  [[nodiscard]] const GlyphBytes& views() const { return views_; }
+
+ private:
+  static std::string glyph(Codeset codeset, std::uint8_t code) {
+    if (codeset == Codeset::kUtf8) return std::string(cp437_utf8(code));
     if (const std::uint8_t own = own_byte(codeset, cp437_to_unicode(code)); own != 0) {
-      bytes = std::string(1, static_cast<char>(own));
-      continue;
+      return std::string(1, static_cast<char>(own));
     }
     const auto* dec = std::find_if(std::begin(kDecGlyphs), std::end(kDecGlyphs),
                                    [&](const DecGlyph& g) { return g.code == code; });
-    if (dec != std::end(kDecGlyphs)) {
-      bytes = std::string("\x1b(0") + dec->dec + "\x1b(B";
-      continue;
-    }
-    bytes = std::string(1, kAsciiGlyphs[i]);
+    if (dec != std::end(kDecGlyphs)) return std::string("\x1b(0") + dec->dec + "\x1b(B";
+    return std::string(1, kAsciiGlyphs[code]);
   }
-  for (std::size_t i = 0; i < t.storage.size(); ++i) t.views[i] = t.storage[i];
-  return t;
-}
+
+  std::array<std::string, 256> storage_;
+  GlyphBytes views_;
+};
 
 // The locale variables in the order the C library reads them for LC_CTYPE.
 std::string_view locale_name() {
@@ -154,9 +156,10 @@ Codeset user_codeset(bool utf8_override) {
 }
 
 const GlyphBytes& glyph_bytes(Codeset codeset) {
-  static const Table tables[] = {build_table(Codeset::kUtf8), build_table(Codeset::kLatin1),
-                                 build_table(Codeset::kLatin9), build_table(Codeset::kAscii)};
-  return tables[static_cast<std::size_t>(codeset)].views;
+  // Each element is initialised from its constructor call directly (the copy is deleted).
+  static const Table tables[] = {Table(Codeset::kUtf8), Table(Codeset::kLatin1),
+                                 Table(Codeset::kLatin9), Table(Codeset::kAscii)};
+  return tables[static_cast<std::size_t>(codeset)].views();
 }
 
 char32_t typed_code_point(Codeset codeset, std::uint8_t byte) {

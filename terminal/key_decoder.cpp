@@ -1,9 +1,10 @@
 // Terminal bytes to PC keyboard words.
 //
 // The decoder looks at the front of the caller's buffer and says what the first key is, that
-// more bytes are needed, or that some bytes are no key. It keeps nothing between calls: a
-// sequence split across reads is decoded again from its start once the rest has arrived, and
-// the Esc timeout is the caller's (`timed_out`).
+// more bytes are needed, or that some bytes are no key. It keeps nothing of its own between
+// calls: a key split across reads is decoded again from its start once the rest has arrived, and
+// the Esc timeout is the caller's (`timed_out`). Only what is being thrown away (a sequence that
+// is no key and has not ended yet) carries over, in the KeyDecoderState the caller holds.
 //
 // Grammar, in the order the first bytes are tried:
 //   ESC                      the Esc key once the timeout has passed, else wait

@@ -172,8 +172,7 @@ void Presenter::present(const Picture& picture, std::string& out) {
   if (trace_ != nullptr) trace_changes(*trace_, changed, memory.target, memory.shown);
 
   // A cursor placed off the screen shows nowhere, as on the adapter.
-  const bool cursor_on =
-      picture.cursor_visible() && picture.cursor_row < kRows && picture.cursor_column < kColumns;
+  const bool cursor_on = picture.cursor_on_screen();
   if (!cursor_on && cursor_visible_ != 0) {
     ByteSink sink(out, features_.colour, trace_);
     sink.control(kHideCursor);

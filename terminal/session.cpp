@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "tty.h"
@@ -114,6 +115,9 @@ constexpr int kLeftRightMarginMode = 69;
 constexpr int kFirstKnownSetting = 1;
 constexpr int kLastKnownSetting = 3;
 constexpr bool is_set(int setting) { return setting == 1 || setting == 3; }
+constexpr bool is_known(int setting) {
+  return setting >= kFirstKnownSetting && setting <= kLastKnownSetting;
+}
 
 constexpr std::size_t kReadChunk = 4096;
 // Reads of what remains after a flush; a terminal that keeps sending is left to later reads.
@@ -126,6 +130,11 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 bool in_family(std::string_view term, std::string_view family) {
   return term == family || (term.size() > family.size() &&
                             term.substr(0, family.size()) == family && term[family.size()] == '-');
+}
+
+bool in_any_family(std::string_view term, std::span<const std::string_view> families) {
+  return std::any_of(families.begin(), families.end(),
+                     [&](std::string_view family) { return in_family(term, family); });
 }
 
 std::string lowercase(std::string_view s) {
@@ -245,13 +254,13 @@ void note_reply(const Reply& reply, TerminalReplies& replies) {
   if (reply.final == 'y' && reply.intermediates == "$" && reply.parameters.size() == 2) {
     const int setting = reply.parameters[1];
     if (reply.parameters[0] == kSynchronizedUpdateMode) {
-      replies.synchronized_update = setting >= kFirstKnownSetting && setting <= kLastKnownSetting;
+      replies.synchronized_update = is_known(setting);
     }
     if (reply.parameters[0] == kBracketedPasteMode) replies.bracketed_paste = is_set(setting);
     if (reply.parameters[0] == kMetaSendsEscapeMode) replies.meta_sends_escape = is_set(setting);
     if (reply.parameters[0] == kKeypadMode) replies.application_keypad = is_set(setting);
     if (reply.parameters[0] == kLeftRightMarginMode) {
-      replies.left_right_margins = setting >= kFirstKnownSetting && setting <= kLastKnownSetting;
+      replies.left_right_margins = is_known(setting);
     }
   }
 }
@@ -367,24 +376,16 @@ ColourDepth colour_depth(const TerminalEnvironment& environment) {
 }
 
 bool takes_application_keypad(std::string_view term) {
-  return std::none_of(std::begin(kNumericKeypadFamilies), std::end(kNumericKeypadFamilies),
-                      [&](std::string_view family) { return in_family(term, family); });
+  return !in_any_family(term, kNumericKeypadFamilies);
 }
 
 bool erases_in_background(std::string_view term) {
-  return std::any_of(std::begin(kBackgroundEraseFamilies), std::end(kBackgroundEraseFamilies),
-                     [&](std::string_view family) { return in_family(term, family); });
+  return in_any_family(term, kBackgroundEraseFamilies);
 }
 
-bool edits_in_place(std::string_view term) {
-  return std::none_of(std::begin(kNoEditingFamilies), std::end(kNoEditingFamilies),
-                      [&](std::string_view family) { return in_family(term, family); });
-}
+bool edits_in_place(std::string_view term) { return !in_any_family(term, kNoEditingFamilies); }
 
-bool takes_cursor_shape(std::string_view term) {
-  return std::any_of(std::begin(kCursorShapeFamilies), std::end(kCursorShapeFamilies),
-                     [&](std::string_view family) { return in_family(term, family); });
-}
+bool takes_cursor_shape(std::string_view term) { return in_any_family(term, kCursorShapeFamilies); }
 
 void take_replies(std::string& bytes, TerminalReplies& replies) {
   constexpr std::string_view kReplyStart = "\x1b[?";
@@ -428,8 +429,7 @@ void take_replies(std::string& bytes, TerminalReplies& replies) {
 
 bool repeats_characters(const TerminalReplies& replies, std::string_view term) {
   if (replies.position_reported) return replies.reported_column == kRepeatedColumn;
-  return std::any_of(std::begin(kRepeatFamilies), std::end(kRepeatFamilies),
-                     [&](std::string_view family) { return in_family(term, family); });
+  return in_any_family(term, kRepeatFamilies);
 }
 
 bool fits_picture(TerminalSize size) {
@@ -444,10 +444,21 @@ Session::Session(TerminalFeatures features, const SessionOptions& options, std::
   application_keypad_ = options.application_keypad;
 }
 
+Session::ModeStrings Session::mode_strings() const {
+  return {enter_string(&replies_, application_keypad_),
+          leave_string(presenter_.features(), &replies_, cursor_shape_sent_, application_keypad_)};
+}
+
 void Session::update_leave_string() {
-  tty::set_strings(
-      enter_string(&replies_, application_keypad_),
-      leave_string(presenter_.features(), &replies_, cursor_shape_sent_, application_keypad_));
+  const ModeStrings strings = mode_strings();
+  tty::set_strings(strings.enter, strings.leave);
+}
+
+void Session::forget_shown() {
+  size_ = query_size();
+  presenter_.set_terminal_size(size_.rows, size_.columns);
+  presenter_.invalidate();
+  notice_shown_ = false;
 }
 
 std::unique_ptr<Session> Session::open(const TerminalEnvironment& environment,
@@ -493,19 +504,17 @@ std::unique_ptr<Session> Session::open(const TerminalEnvironment& environment,
   features.background_erase = erases_in_background(environment.term);
   features.insert_delete = edits_in_place(environment.term);
   features.left_right_margins = replies.left_right_margins;
-  // The leave string first: from the write on, the terminal has the key modes to be put back.
-  tty::set_strings(enter_string(&replies, options.application_keypad),
-                   leave_string(features, &replies, false, options.application_keypad));
-  tty::write_all(tty::kOutput, key_modes(replies, options.application_keypad));
 
   std::unique_ptr<Session> session(new Session(features, options, erase));
   session->replies_ = replies;
+  // The leave string first: from the write on, the terminal has the key modes to be put back.
+  session->update_leave_string();
+  tty::write_all(tty::kOutput, key_modes(replies, options.application_keypad));
   // A report that comes late must not read as a key.
   session->decoder_options_.position_report_expected = utf8 && !replies.position_reported;
   session->pending_ = std::move(typed);
   session->last_input_ = Clock::now();
-  session->size_ = query_size();
-  session->presenter_.set_terminal_size(session->size_.rows, session->size_.columns);
+  session->forget_shown();
   session->presenter_.cursor_hidden();  // by the enter string
   session->open_ = true;
   return session;
@@ -531,29 +540,20 @@ void Session::take_back_now() {
   if (!open_) return;
   termios saved{};
   if (::tcgetattr(tty::kInput, &saved) != 0) return;
-  if (!tty::take(saved, tty::raw_modes(saved), enter_string(&replies_, application_keypad_),
-                 leave_string(presenter_.features(), &replies_, cursor_shape_sent_,
-                              application_keypad_))) {
-    return;
-  }
+  const ModeStrings strings = mode_strings();
+  if (!tty::take(saved, tty::raw_modes(saved), strings.enter, strings.leave)) return;
   given_back_ = false;
-  size_ = query_size();
-  presenter_.set_terminal_size(size_.rows, size_.columns);
-  presenter_.invalidate();
+  forget_shown();
   presenter_.cursor_hidden();  // by the enter string
-  notice_shown_ = false;
 }
 
 void Session::take_events(bool repaint) {
   const unsigned events = tty::take_events();
   if (events == 0) return;
   // The size is asked again after a stop too: the terminal may have been resized meanwhile, and
-  // the resize told only to the shell that had it then.
-  size_ = query_size();
-  presenter_.set_terminal_size(size_.rows, size_.columns);
-  // After a resize or a stop, what the terminal shows is unknown.
-  presenter_.invalidate();
-  notice_shown_ = false;
+  // the resize told only to the shell that had it then. After either, what the terminal shows is
+  // unknown.
+  forget_shown();
   if (repaint && have_picture_) {
     if (presenter_has_picture_) last_picture_ = presenter_.last_presented();
     show(last_picture_);
@@ -585,8 +585,7 @@ void Session::show(const Picture& picture) {
     presenter_has_picture_ = true;
     // The presenter sets the cursor's shape whenever it shows the cursor; from then on leaving
     // puts the terminal's default shape back (and not before: the user's own shape stays).
-    if (!cursor_shape_sent_ && presenter_.features().cursor_shape && picture.cursor_visible() &&
-        picture.cursor_row < kRows && picture.cursor_column < kColumns) {
+    if (!cursor_shape_sent_ && presenter_.features().cursor_shape && picture.cursor_on_screen()) {
       cursor_shape_sent_ = true;
       update_leave_string();
     }

@@ -60,14 +60,19 @@ Handling handling_of(int signal) {
   return Handling::kNone;
 }
 
-// The asynchronous signals among them, whose handlers never run inside one another.
-sigset_t caught_set() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal = 1; signal < kSignalSlots; ++signal) {
-    const Handling h = handling_of(signal);
-    if (h != Handling::kNone && h != Handling::kFatal) sigaddset(&set, signal);
-  }
+// The asynchronous signals among them, whose handlers never run inside one another: held off
+// while a handler runs or the hold changes. Worked out on first use, which is never in a handler:
+// take's BlockCaught uses it before any handler is installed, so a handler only ever reads it.
+const sigset_t& asynchronous_signals() {
+  static const sigset_t set = [] {
+    sigset_t s;
+    sigemptyset(&s);
+    for (int signal = 1; signal < kSignalSlots; ++signal) {
+      const Handling h = handling_of(signal);
+      if (h != Handling::kNone && h != Handling::kFatal) sigaddset(&s, signal);
+    }
+    return s;
+  }();
   return set;
 }
 
@@ -96,10 +101,8 @@ struct Hold {
   termios raw;
   ModeString enter;
   ModeString leave;
-  Handling handling[kSignalSlots];
   struct sigaction previous[kSignalSlots];
   bool installed[kSignalSlots];
-  sigset_t asynchronous;  // the signals held off while a handler runs or the hold changes
   std::terminate_handler previous_terminate;
   int wake_read = -1;
   int wake_write = -1;
@@ -220,6 +223,8 @@ void on_hangup(int) {
   ::_exit(kHangupStatus);
 }
 
+struct sigaction action_for(Handling handling);
+
 void on_stop(int signal) {
   const int saved_errno = errno;
   if (state == kHeld) {
@@ -229,10 +234,7 @@ void on_stop(int signal) {
   // The default action stops the process here; SIGCONT is held off until this handler returns.
   // In an orphaned process group the stop is not taken and raise returns at once.
   set_default_and_raise(signal);
-  struct sigaction action {};
-  action.sa_handler = on_stop;
-  action.sa_flags = SA_RESTART;
-  action.sa_mask = hold.asynchronous;
+  const struct sigaction action = action_for(Handling::kStop);
   ::sigaction(signal, &action, nullptr);
   if (state == kSuspended) {
     enter_terminal();
@@ -283,13 +285,26 @@ Handler handler_for(Handling handling) {
   return on_end;
 }
 
+// How a caught signal is installed, the first time and again after each stop: faults with the
+// signal's details for the program's own handler, the others restarting what they interrupt, all
+// on the alternate stack where there is one.
+struct sigaction action_for(Handling handling) {
+  struct sigaction action {};
+  if (handling == Handling::kFatal) {
+    action.sa_sigaction = on_fatal;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  } else {
+    action.sa_handler = handler_for(handling);
+    action.sa_flags = SA_RESTART | SA_ONSTACK;
+  }
+  action.sa_mask = asynchronous_signals();
+  return action;
+}
+
 // Holds off the handlers of the asynchronous signals while the hold changes.
 class BlockCaught {
  public:
-  BlockCaught() {
-    const sigset_t set = caught_set();
-    ::sigprocmask(SIG_BLOCK, &set, &old_);
-  }
+  BlockCaught() { ::sigprocmask(SIG_BLOCK, &asynchronous_signals(), &old_); }
   ~BlockCaught() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
   BlockCaught(const BlockCaught&) = delete;
   BlockCaught& operator=(const BlockCaught&) = delete;
@@ -321,11 +336,9 @@ void remove_signal_stack() {
 }
 
 void install_handlers() {
-  hold.asynchronous = caught_set();
   install_signal_stack();
   for (int signal = 1; signal < kSignalSlots; ++signal) {
     const Handling handling = handling_of(signal);
-    hold.handling[signal] = handling;
     hold.installed[signal] = false;
     if (handling == Handling::kNone) continue;
     struct sigaction& previous = hold.previous[signal];
@@ -339,15 +352,7 @@ void install_handlers() {
         previous.sa_handler == SIG_IGN) {
       continue;
     }
-    struct sigaction action {};
-    if (handling == Handling::kFatal) {
-      action.sa_sigaction = on_fatal;
-      action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    } else {
-      action.sa_handler = handler_for(handling);
-      action.sa_flags = SA_RESTART | SA_ONSTACK;
-    }
-    action.sa_mask = hold.asynchronous;
+    const struct sigaction action = action_for(handling);
     hold.installed[signal] = ::sigaction(signal, &action, nullptr) == 0;
   }
   hold.previous_terminate = std::set_terminate(on_terminate);

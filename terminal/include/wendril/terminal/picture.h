@@ -30,6 +30,11 @@ struct Picture {
   std::uint8_t cursor_end = 7;
 
   [[nodiscard]] bool cursor_visible() const { return (cursor_start & kCursorHiddenBit) == 0; }
+  // Whether the cursor shows: visible and on the 80 x 25 screen. A cursor placed off the screen
+  // shows nowhere, as on the adapter.
+  [[nodiscard]] bool cursor_on_screen() const {
+    return cursor_visible() && cursor_row < kRows && cursor_column < kColumns;
+  }
   [[nodiscard]] std::uint16_t at(int row, int column) const {
     return cells[static_cast<std::size_t>(row * kColumns + column)];
   }

@@ -160,8 +160,17 @@ class Session {
  private:
   Session(TerminalFeatures features, const SessionOptions& options, std::uint8_t erase);
   void take_back_now();
+  struct ModeStrings {
+    std::string enter;
+    std::string leave;
+  };
+  // The enter and leave strings for what the terminal has said and the session has changed so far.
+  [[nodiscard]] ModeStrings mode_strings() const;
   // The leave string for what has been changed so far, handed to the signal-safe hold.
   void update_leave_string();
+  // What the terminal shows is unknown (at the start, on taking it back, after a resize or a
+  // stop): its size is asked again and the next picture is drawn whole, the notice included.
+  void forget_shown();
   enum class Wait : std::uint8_t { kInput, kWoken, kTimeout, kHangup };
   // Acts on what the signal handlers posted (resize, continue): the terminal's picture is unknown,
   // so the next one is drawn whole; with `repaint`, at once.
