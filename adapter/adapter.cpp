@@ -24,6 +24,9 @@ constexpr std::uint8_t kWriteCharacter = 0x09;
 constexpr std::uint8_t kReadVideoMode = 0x0F;
 constexpr std::uint8_t kReadKey = 0x00;
 constexpr std::uint8_t kPeekKey = 0x01;
+constexpr std::uint8_t kStoreKey = 0x05;
+constexpr std::uint8_t kReadEnhancedKey = 0x10;
+constexpr std::uint8_t kPeekEnhancedKey = 0x11;
 
 constexpr std::uint8_t kMonochromeMode = 7;
 // Start-line byte that turns the cursor off: bit 5 set.
@@ -185,6 +188,31 @@ std::uint16_t kbd_ready() {
   r.ah = kPeekKey;
   pc::int16(r);
   return r.zf ? 0 : r.ax();
+}
+
+std::uint16_t kbd_read_enhanced() {
+  pc::Regs r;
+  r.ah = kReadEnhancedKey;
+  pc::int16(r);
+  return r.ax();
+}
+
+bool kbd_peek_enhanced(std::uint16_t& word) {
+  pc::Regs r;
+  r.ah = kPeekEnhancedKey;
+  pc::int16(r);
+  if (r.zf) return false;
+  word = r.ax();
+  return true;
+}
+
+bool kbd_store(std::uint16_t word) {
+  pc::Regs r;
+  r.ah = kStoreKey;
+  r.ch = static_cast<std::uint8_t>(word >> 8);
+  r.cl = static_cast<std::uint8_t>(word & 0xFF);
+  pc::int16(r);
+  return r.al == 0;
 }
 
 }  // namespace wendril

@@ -11,12 +11,17 @@
 #include "wendril/dos/heap.h"
 #include "wendril/dos/interrupt.h"
 #include "wendril/dos/program.h"
+#include "wendril/pc_services.h"
 
 namespace wendril::dos {
 namespace {
 
 constexpr std::uint16_t kPspEnvironment = 0x2C;
 constexpr std::uint16_t kCells = 80 * 25;
+// int 10h functions (AH).
+constexpr std::uint8_t kReadCursor = 0x03;
+constexpr std::uint8_t kReadVideoMode = 0x0F;
+constexpr std::uint8_t kMonochromeMode = 7;
 
 void put_word(std::uint8_t* at, std::size_t value) {
   at[0] = static_cast<std::uint8_t>(value & 0xFFU);
@@ -77,21 +82,22 @@ void command_argument(char* out, std::size_t size) {
 void dump_display_if_asked() {
   char name[80];
   if (!environment_value("WENDRIL_DUMP", name, sizeof name)) return;
-  CpuRegs mode;
-  mode.eax = 0x0F00;
-  interrupt<0x10>(mode);
-  CpuRegs cursor;
-  cursor.eax = 0x0300;
-  cursor.ebx = 0;
-  interrupt<0x10>(cursor);
-  const auto video_mode = static_cast<std::uint8_t>(mode.eax & 0x7FU);
+  pc::Regs mode;
+  mode.ah = kReadVideoMode;
+  pc::int10(mode);
+  pc::Regs cursor;
+  cursor.ah = kReadCursor;
+  cursor.bh = 0;  // page 0
+  pc::int10(cursor);
+  // Bit 7 of the mode is not part of it: set, the last mode set kept the display memory.
+  const auto video_mode = static_cast<std::uint8_t>(mode.al & 0x7FU);
 
   std::uint8_t header[20] = {'W', 'D', 'M', 'P'};
   header[4] = video_mode;
-  header[5] = static_cast<std::uint8_t>(cursor.edx >> 8);
-  header[6] = static_cast<std::uint8_t>(cursor.edx & 0xFFU);
-  header[7] = static_cast<std::uint8_t>(cursor.ecx >> 8);
-  header[8] = static_cast<std::uint8_t>(cursor.ecx & 0xFFU);
+  header[5] = cursor.dh;
+  header[6] = cursor.dl;
+  header[7] = cursor.ch;
+  header[8] = cursor.cl;
   put_word(header + 10, program_heap().peak());
   put_word(header + 12, stack_peak());
   put_word(header + 14, program_heap().capacity());
@@ -100,12 +106,13 @@ void dump_display_if_asked() {
   const int handle = create_file(name);
   if (handle < 0) return;
   write_handle(handle, header, sizeof header);
-  const std::uint16_t segment = video_mode == 7 ? 0xB000 : 0xB800;
+  const std::uint16_t segment =
+      video_mode == kMonochromeMode ? pc::kMonochromeSegment : pc::kColourSegment;
   // A row at a time, so the dump needs only a small buffer on the stack.
   std::uint8_t row[160];
   for (std::uint16_t cell = 0; cell < kCells; cell += 80) {
     for (std::uint16_t c = 0; c < 80; ++c) {
-      put_word(row + 2 * c, far_load16(segment, static_cast<std::uint16_t>((cell + c) * 2)));
+      put_word(row + 2 * c, pc::peek16(segment, static_cast<std::uint16_t>((cell + c) * 2)));
     }
     write_handle(handle, row, sizeof row);
   }

@@ -34,6 +34,12 @@ void* allocate_or_fail(std::size_t size) {
   return block;
 }
 
+// The size of a signed 64-bit number, for the signed division helpers: the most negative value's
+// too, which has no positive counterpart in its own type.
+std::uint64_t magnitude(std::int64_t value) {
+  return value < 0 ? 0U - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+}
+
 }  // namespace
 
 extern "C" {
@@ -151,20 +157,12 @@ std::uint64_t __umoddi3(std::uint64_t n, std::uint64_t d) {
   return r;
 }
 std::int64_t __divdi3(std::int64_t n, std::int64_t d) {
-  const std::uint64_t un =
-      n < 0 ? 0U - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-  const std::uint64_t ud =
-      d < 0 ? 0U - static_cast<std::uint64_t>(d) : static_cast<std::uint64_t>(d);
-  const std::uint64_t q = __udivmoddi4(un, ud, nullptr);
+  const std::uint64_t q = __udivmoddi4(magnitude(n), magnitude(d), nullptr);
   return static_cast<std::int64_t>((n < 0) != (d < 0) ? 0U - q : q);
 }
 std::int64_t __moddi3(std::int64_t n, std::int64_t d) {
-  const std::uint64_t un =
-      n < 0 ? 0U - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-  const std::uint64_t ud =
-      d < 0 ? 0U - static_cast<std::uint64_t>(d) : static_cast<std::uint64_t>(d);
   std::uint64_t r;
-  __udivmoddi4(un, ud, &r);
+  __udivmoddi4(magnitude(n), magnitude(d), &r);
   return static_cast<std::int64_t>(n < 0 ? 0U - r : r);
 }
 

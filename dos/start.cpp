@@ -81,6 +81,12 @@ constexpr std::uintptr_t kStartFrame = 256;
 constexpr std::uintptr_t kSegmentSize = 0x10000;
 constexpr std::uint16_t kPspMemoryTop = 0x02;  // PSP word: the segment just past our memory
 
+// The memory the start-up shared out, kept for stack_peak: the heap's end (the stack reserve's
+// start) and the stack's top.
+struct MemoryLayout {
+  std::uintptr_t heap_end = 0;
+  std::uintptr_t stack_top = 0;
+};
 MemoryLayout layout;
 
 void say(const char* text) { write_handle(kStandardError, text, std::strlen(text)); }
@@ -111,8 +117,6 @@ std::uintptr_t current_stack() {
 
 }  // namespace
 
-const MemoryLayout& memory_layout() { return layout; }
-
 std::size_t stack_peak() {
   const auto* bottom = reinterpret_cast<const std::uint8_t*>(layout.heap_end);
   const auto* top = reinterpret_cast<const std::uint8_t*>(layout.stack_top);
@@ -126,27 +130,27 @@ std::size_t stack_peak() {
 extern "C" [[noreturn]] void wendril_dos_start() {
   using namespace wendril::dos;
   std::memset(__bss_start, 0, static_cast<std::size_t>(__bss_end - __bss_start));
+  const std::uint8_t dos_version = dos_major_version();
   // DOS 1 has no handles and no exit status: leave through the old way.
-  if (dos_major_version() < 2) {
+  if (dos_version < 2) {
     CpuRegs r;
     interrupt<0x20>(r);
   }
-  if (dos_major_version() < 3) refuse("Wendril needs DOS 3 or later.\r\n");
+  if (dos_version < 3) refuse("Wendril needs DOS 3 or later.\r\n");
 
   const std::uint16_t segment = program_segment();
   const std::uint16_t memory_top = far_load16(segment, kPspMemoryTop);
   const std::uintptr_t given = static_cast<std::uintptr_t>(memory_top - segment) * 16U;
   if (given >= kSegmentSize) keep_one_segment();
   layout.stack_top = given >= kSegmentSize ? kSegmentSize : given;
-  layout.data_end = reinterpret_cast<std::uintptr_t>(__bss_end);
+  const auto data_end = reinterpret_cast<std::uintptr_t>(__bss_end);
   layout.heap_end = layout.stack_top - kStackReserve;
-  if (layout.stack_top < kStackReserve || layout.heap_end < layout.data_end + 1024) {
+  if (layout.stack_top < kStackReserve || layout.heap_end < data_end + 1024) {
     refuse("Wendril needs more memory.\r\n");
   }
   std::memset(reinterpret_cast<void*>(layout.heap_end), kStackPattern,
               current_stack() - kStartFrame - layout.heap_end);
-  program_heap().reset(reinterpret_cast<void*>(layout.data_end),
-                       reinterpret_cast<void*>(layout.heap_end));
+  program_heap().reset(reinterpret_cast<void*>(data_end), reinterpret_cast<void*>(layout.heap_end));
 
   start_timer();
   for (Constructor* c = __init_array_start; c < __init_array_end; ++c) (*c)();

@@ -2,15 +2,15 @@
 // enhanced keyboard's read and by the 84-key read, and what wgetch makes of it. A way to see what a
 // terminal sends for a key once it has become a PC key.
 //
-// Built on the public headers only, and on nothing a PC program could not call: the BIOS keyboard
-// service's functions (int 16h), so that the whole word (scan code and character) is seen and
-// Ctrl-C is an ordinary key. Each key is taken with the enhanced read (10h), which waits and hands
-// over every key; then it is stored back alone in the buffer (05h) and the 84-key peek (01h) says
-// what the 84-key read (00h, the one kbd_read uses) would give for it, dropping it when that
-// keyboard has no such key. The wgetch column applies key_table as wgetch does through DOS input
+// Built on the public headers only, and on nothing a PC program could not call: the adapter's
+// keyboard operations, each one function of the BIOS keyboard service (int 16h), so that the whole
+// word (scan code and character) is seen and Ctrl-C is an ordinary key. Each key is taken with the
+// enhanced read (kbd_read_enhanced, 10h), which waits and hands over every key; then it is stored
+// back alone in the buffer (kbd_store, 05h) and the 84-key peek (kbd_ready, 01h) says what the
+// 84-key read (00h, the one kbd_read uses) would give for it, dropping it when that keyboard has
+// no such key. The wgetch column applies key_table as wgetch does through DOS input
 // (the library's default) for a window with WF_KEYPAD and WF_META.
 #include <wendril/adapter.h>
-#include <wendril/pc_services.h>
 #include <wendril/screen.h>
 
 #include <cstddef>
@@ -20,7 +20,6 @@
 namespace {
 
 using wendril::Window;
-using wendril::pc::Regs;
 
 constexpr std::uint16_t kEscWord = 0x011B;
 constexpr std::int16_t kLogTop = 9;
@@ -36,19 +35,7 @@ constexpr const char* kExplanation[] = {
     "          WF_META: the key code, or 0 and then the scan code when it has none.",
 };
 
-// int 16h function numbers.
-constexpr std::uint8_t kEnhancedRead = 0x10;
-constexpr std::uint8_t kEnhancedPeek = 0x11;
-constexpr std::uint8_t kPeek = 0x01;
-constexpr std::uint8_t kStore = 0x05;
 constexpr std::uint8_t kGreyKeyCharacter = 0xE0;
-
-Regs call16(std::uint8_t function) {
-  Regs r;
-  r.ah = function;
-  wendril::pc::int16(r);
-  return r;
-}
 
 // The keys taken from the buffer but not shown yet, oldest first: the enhanced read takes a key
 // out, and those typed with it are taken too, so that each can be put back alone.
@@ -68,7 +55,8 @@ class KeyQueue {
   }
   // Every key waiting in the BIOS buffer, taken in order.
   void take_waiting() {
-    while (!call16(kEnhancedPeek).zf) push(call16(kEnhancedRead).ax());
+    std::uint16_t waiting = 0;
+    while (wendril::kbd_peek_enhanced(waiting)) push(wendril::kbd_read_enhanced());
   }
 
  private:
@@ -82,17 +70,13 @@ class KeyQueue {
 // emptied buffer and peeked at with 01h, which drops it when the 84-key keyboard has no such key.
 // False when it was dropped. The key is taken out again when it stayed.
 bool conventional_word(std::uint16_t word, std::uint16_t& conventional) {
-  Regs store;
-  store.ah = kStore;
-  store.ch = static_cast<std::uint8_t>(word >> 8);
-  store.cl = static_cast<std::uint8_t>(word & 0xFF);
-  wendril::pc::int16(store);
-  const Regs peeked = call16(kPeek);
+  (void)wendril::kbd_store(word);
+  const std::uint16_t peeked = wendril::kbd_ready();
   // A key typed meanwhile may follow; the stored one is ours only if it is still at the front.
-  const Regs front = call16(kEnhancedPeek);
-  if (front.zf || front.ax() != word) return false;
-  conventional = peeked.ax();
-  (void)call16(kEnhancedRead);
+  std::uint16_t front = 0;
+  if (!wendril::kbd_peek_enhanced(front) || front != word) return false;
+  conventional = peeked;
+  (void)wendril::kbd_read_enhanced();
   return true;
 }
 
@@ -212,7 +196,7 @@ int main() {
   for (;;) {
     wendril::wrefresh(log);
     // Waits for a key (the picture is shown meanwhile), then takes whatever else is waiting.
-    if (keys.empty()) keys.push(call16(kEnhancedRead).ax());
+    if (keys.empty()) keys.push(wendril::kbd_read_enhanced());
     keys.take_waiting();
     const std::uint16_t word = keys.pop();
     std::uint16_t conventional = 0;

@@ -62,12 +62,11 @@ std::uint16_t enhanced_word(std::uint16_t stored) {
 }
 
 std::uint16_t dos_word(std::uint16_t stored) {
-  const auto scan = static_cast<std::uint8_t>(stored >> 8);
-  const auto character = static_cast<std::uint8_t>(stored & 0xFF);
-  if (scan != 0 && (character == kFillInCharacter || character == kGreyKeyCharacter)) {
-    return make_word(scan, 0);
-  }
-  return stored;
+  const std::uint16_t word = enhanced_word(stored);
+  const auto scan = static_cast<std::uint8_t>(word >> 8);
+  const auto character = static_cast<std::uint8_t>(word & 0xFF);
+  if (scan != 0 && character == kGreyKeyCharacter) return make_word(scan, 0);
+  return word;
 }
 
 void drop_discarded_words() {

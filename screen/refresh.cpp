@@ -39,6 +39,17 @@ void place_cursor_for(const Window* win) {
 
 void clear_display(std::uint16_t attrs) { vid_clear(attrs, LINES, COLS); }
 
+// A clear request of a window narrower than the screen stands for the whole display: after the
+// clear, only a repaint of all of curscr puts back the cells outside the window, as the two-stage
+// path does. Moves such a request from the window to curscr (the window's own is dropped even when
+// curscr has one already); false when the window has none to move.
+bool hand_clear_to_display(Window* win) {
+  if (win == curscr || !has(win, WF_CLEAR) || has(win, WF_FULLSCREEN)) return false;
+  clear_flags(win, WF_CLEAR);
+  curscr->flags |= WF_CLEAR;
+  return true;
+}
+
 // copy_to_newscr of a rectangle inside the window.
 void copy_inside(const Window* win, const detail::Rectangle& cut) {
   if (!has(newscr, WF_TOUCHED)) {
@@ -122,13 +133,8 @@ std::int16_t wrefresh(Window* win) {
     return doupdate();
   }
   Window* target = win;
-  // A clear request of a window narrower than the screen stands for the whole display: after the
-  // clear, only a repaint of all of curscr puts back the cells outside the window, as the two-stage
-  // path does. Handing the request to curscr makes the step below do that repaint.
-  if (win != curscr && has(win, WF_CLEAR) && !has(win, WF_FULLSCREEN)) {
-    clear_flags(win, WF_CLEAR);
-    curscr->flags |= WF_CLEAR;
-  }
+  // With the request on curscr, the step below does the repaint of all of it.
+  hand_clear_to_display(win);
   if (has(curscr, WF_CLEAR)) {
     if (has(win, WF_FULLSCREEN)) {
       // The window covers the whole display, so clearing before it is drawn is enough.
@@ -147,12 +153,9 @@ std::int16_t wrefresh(Window* win) {
 
 void refresh_direct(Window* win, bool output) {
   if (win == nullptr) return;
-  if (output && has(win, WF_CLEAR) && win != curscr && !has(win, WF_FULLSCREEN)) {
-    // As in wrefresh: the clear of a window narrower than the screen blanks the whole display, and
-    // only a repaint of all of curscr, holding the window by then, puts back the cells outside it.
-    clear_flags(win, WF_CLEAR);
+  if (output && hand_clear_to_display(win)) {
+    // curscr takes the window's cells first, so that its repaint shows them.
     refresh_direct(win, false);
-    curscr->flags |= WF_CLEAR;
     refresh_direct(curscr, true);
     return;
   }

@@ -111,10 +111,11 @@ std::int16_t endwin() {
 }
 
 Window* newwin(std::int16_t lines, std::int16_t cols, std::int16_t begy, std::int16_t begx) {
-  // In int: LINES - begy cannot wrap.
+  // In int: LINES - begy cannot wrap. alloc_window refuses a window that does not fit; a size
+  // past the range of int16_t never belongs to one that does (its begy or begx is negative, or
+  // LINES or COLS is), so it is refused whatever the size becomes on the way.
   const int rows = lines == 0 ? LINES - begy : lines;
   const int columns = cols == 0 ? COLS - begx : cols;
-  if (!fits_on_screen(rows, columns, begy, begx)) return nullptr;
   const std::uint16_t flags = rows == LINES && columns == COLS ? WF_FULLSCREEN : 0;
   return alloc_window(static_cast<std::int16_t>(rows), static_cast<std::int16_t>(columns), begy,
                       begx, flags);

@@ -61,4 +61,19 @@ void vid_select(std::int16_t method);
 // 0 when no key waits (a key whose code is 0 counts as none), else the key's code, left waiting.
 [[nodiscard]] std::uint16_t kbd_ready();
 
+// The enhanced (101-key) keyboard's functions, for a program that wants every key as its word:
+// they hand over keys an 84-key keyboard does not have (F11, F12, Ctrl-Up, ...) and keep a grey
+// key's 0xE0 character. They do not take part in kbd_read's held-back scan code.
+
+// Waits for a key and takes it (int 16h 10h): character low, scan code high.
+[[nodiscard]] std::uint16_t kbd_read_enhanced();
+
+// Whether a key waits (int 16h 11h); if so its word is put in `word` and the key stays waiting.
+// `word` is left alone when none waits.
+[[nodiscard]] bool kbd_peek_enhanced(std::uint16_t& word);
+
+// Puts a word (scan code high, character low) at the end of the keyboard buffer as if it had been
+// typed (int 16h 05h). False when the buffer was full and the word was not stored.
+bool kbd_store(std::uint16_t word);
+
 }  // namespace wendril

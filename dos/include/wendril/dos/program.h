@@ -9,15 +9,6 @@ namespace wendril::dos {
 // Bytes kept for the stack at the top of the program's segment, below what DOS gave.
 inline constexpr std::size_t kStackReserve = 6 * 1024;
 
-// The memory the start-up shared out: the end of the program's data, the heap's end (the stack
-// reserve's start) and the stack's top.
-struct MemoryLayout {
-  std::uintptr_t data_end = 0;
-  std::uintptr_t heap_end = 0;
-  std::uintptr_t stack_top = 0;
-};
-[[nodiscard]] const MemoryLayout& memory_layout();
-
 // The deepest the stack has gone so far, in bytes below its top (the start-up fills the reserve
 // with a pattern; the first byte no longer holding it is the deepest one written).
 [[nodiscard]] std::size_t stack_peak();
