@@ -838,10 +838,23 @@ class Program {
   Effect adapter_keyboard() {
     type_keys();
     try {
-      if (in_.byte() % 2 == 0) {
-        (void)kbd_ready();
-      } else {
-        (void)kbd_read();
+      std::uint16_t word = 0;
+      switch (in_.byte() % 5) {
+        case 0:
+          (void)kbd_ready();
+          break;
+        case 1:
+          (void)kbd_read();
+          break;
+        case 2:
+          (void)kbd_peek_enhanced(word);
+          break;
+        case 3:
+          (void)kbd_read_enhanced();
+          break;
+        default:
+          (void)kbd_store(in_.word());
+          break;
       }
     } catch (const pc::ScriptExhausted&) {
       // As for wgetch: nothing typed that the read could take.

@@ -1,5 +1,5 @@
-// The adapter's keyboard side: kbd_read's extended-key convention over int 16h 00h, and kbd_ready's
-// look without taking.
+// The adapter's keyboard side: kbd_read's extended-key convention over int 16h 00h, kbd_ready's
+// look without taking, and the enhanced functions' words as stored.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -71,6 +71,23 @@ TEST_F(AdapterTest, ReadyTakesTheZeroWordForNoKey) {
 TEST_F(AdapterTest, ReadyIgnoresKeysTheBiosDiscards) {
   keyboard().type(0x8500);
   EXPECT_EQ(kbd_ready(), 0);
+}
+
+// The enhanced functions hand over the word as stored: keys an 84-key keyboard lacks, and a grey
+// key's 0xE0 character; a peek leaves the key, a store queues a word behind what was typed.
+TEST_F(AdapterTest, EnhancedReadsGiveTheStoredWordAndAStoreQueuesOne) {
+  std::uint16_t word = 0x1234;
+  EXPECT_FALSE(kbd_peek_enhanced(word));
+  EXPECT_EQ(word, 0x1234);  // left alone
+  keyboard().type({0x8500, 0x48E0});
+  EXPECT_TRUE(kbd_peek_enhanced(word));
+  EXPECT_EQ(word, 0x8500);  // F11
+  EXPECT_EQ(kbd_read_enhanced(), 0x8500);
+  EXPECT_TRUE(kbd_store(0x1E61));
+  EXPECT_EQ(kbd_read_enhanced(), 0x48E0);  // grey Up, its 0xE0 kept
+  EXPECT_EQ(kbd_read_enhanced(), 0x1E61);
+  EXPECT_EQ(kbd_pending_scan, 0);
+  EXPECT_FALSE(kbd_peek_enhanced(word));
 }
 
 }  // namespace
