@@ -63,10 +63,8 @@ class HelpFile : public ::testing::Test {
   ::testing::AssertionResult press_f1(PtyChild& child, const std::function<bool()>& shown) {
     if (auto started = shows_main(child, View{}); !started) return started;
     if (auto typed = type(child, demo::kKeyF1); !typed) return typed;
-    if (child.pump_until(shown, kPatience) && child.settle(kQuiet, kPatience) && shown()) {
-      return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "after F1:\n" << dump(child.screen());
+    return shows(
+        child, [&](const VtermScreen&) { return shown(); }, "the screen after F1");
   }
 
   std::string folder_;
@@ -91,7 +89,7 @@ void expect_error_then_blank_page(PtyChild& child) {
   EXPECT_TRUE(shows_main(child, view));
   // Both help windows were made before the file failed: F1 now shows the blank page.
   ASSERT_TRUE(type(child, demo::kKeyF1));
-  EXPECT_TRUE(child.pump_until([&] { return shows_page(child.screen(), {}); }, kPatience))
+  EXPECT_TRUE(child.pump_until([&] { return shows_page(child.screen(), {}); }, kStepPatience))
       << dump(child.screen());
   ASSERT_TRUE(type(child, demo::kKeyDown));
   EXPECT_TRUE(shows_main(child, view)) << "the key that left the page did not move the box";
@@ -173,7 +171,7 @@ TEST_F(HelpFile, ThatIsAFifo) {
   demo::apply(view, Move::kRight);
   EXPECT_TRUE(shows_main(child, view));
   ASSERT_TRUE(child.write("\x03"));
-  EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(130));
+  EXPECT_EQ(child.wait_exit(kStepPatience), ExitStatus::exited_with(130));
 }
 
 // The help file is swapped for a FIFO and back as fast as the machine can while the demo opens
@@ -201,7 +199,7 @@ TEST_F(HelpFile, SwappedForAFifoWhileItIsOpened) {
           error = demo::status_text(child.screen()) == demo::kHelpError;
           return error || shows_page(child.screen(), {"Hello"});
         },
-        kPatience);
+        kStepPatience);
     ASSERT_TRUE(answered) << "F1 is still waiting:\n" << dump(child.screen());
     errors += error ? 1 : 0;
     if (!error) {

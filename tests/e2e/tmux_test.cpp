@@ -36,7 +36,7 @@ constexpr std::string_view kSession = "wendril-e2e";
 // Runs a program with `env` as its whole environment and returns what it printed; a command
 // that hangs is killed at the deadline.
 CommandResult run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-  return run_command(argv, env, kPatience);
+  return run_command(argv, env, kStepPatience);
 }
 
 struct Pane {
@@ -151,7 +151,7 @@ class DemoInTmux : public ::testing::Test {
   // Waits until the pane shows what `check` accepts; the last capture's rows otherwise.
   template <typename Check>
   ::testing::AssertionResult pane_shows(Check check) {
-    const auto deadline = Clock::now() + kPatience;
+    const auto deadline = Clock::now() + kStepPatience;
     std::string last;
     while (Clock::now() < deadline) {
       Pane pane;
@@ -249,7 +249,7 @@ TEST_F(DemoInTmuxThenShell, APasteEndsTheDemoAndNoneOfItRunsInTheShell) {
   const std::string typed = folder_ + "/typed";
   send("touch " + typed);
   send("Enter");
-  const auto deadline = Clock::now() + kPatience;
+  const auto deadline = Clock::now() + kStepPatience;
   while (!std::filesystem::exists(typed) && Clock::now() < deadline) ::usleep(20'000);
   ASSERT_TRUE(std::filesystem::exists(typed)) << "the shell after the demo runs nothing";
   int ran = 0;
