@@ -90,7 +90,6 @@ TEST(TerminalPresentation, SmallTerminalGetsANoticeUntilItGrows) {
   ASSERT_TRUE(ready(child));
   const terminal::Picture picture = probe_picture();
   terminal::TerminalFeatures features = probe_features();
-  features.cursor_shape = true;
   ASSERT_TRUE(shows(child, picture, features));
 
   child.resize(20, 60);
@@ -121,7 +120,6 @@ TEST(TerminalPresentation, PollingProgramIsRepaintedAfterAResize) {
   ASSERT_TRUE(ready(child));
   const terminal::Picture picture = probe_picture();
   terminal::TerminalFeatures features = probe_features();
-  features.cursor_shape = true;
   ASSERT_TRUE(shows(child, picture, features));
 
   child.resize(20, 60);
@@ -156,7 +154,6 @@ TEST(TerminalPresentation, StartingSmallShowsTheNoticeFirst) {
       kPatience));
   child.resize(25, 80);
   terminal::TerminalFeatures features = probe_features();
-  features.cursor_shape = true;
   EXPECT_TRUE(shows(child, probe_picture(), features));
 }
 
