@@ -265,16 +265,10 @@ TEST_F(DemoInTmuxThenShell, APasteEndsTheDemoAndNoneOfItRunsInTheShell) {
 TEST_F(DemoInTmux, EveryPictureOfAWalkIsRight) {
   View view;
   ASSERT_TRUE(pane_shows_main(view)) << "the start picture";
-  const std::pair<Move, int> legs[] = {{Move::kUp, 6},    {Move::kRight, 9}, {Move::kDown, 3},
-                                       {Move::kLeft, 16}, {Move::kDown, 18}, {Move::kRight, 4},
-                                       {Move::kUp, 3}};
   int step = 0;
-  for (const auto& [move, times] : legs) {
+  for (const auto& [move, times] : demo::kEdgeWalk) {
     for (int i = 0; i < times; ++i, ++step) {
-      send(std::string(demo::key_of(move) == demo::key_of(Move::kUp)     ? "Up"
-                       : demo::key_of(move) == demo::key_of(Move::kDown) ? "Down"
-                       : demo::key_of(move) == demo::key_of(Move::kLeft) ? "Left"
-                                                                         : "Right"));
+      send(std::string(demo::key_name(move)));
       demo::apply(view, move);
       ASSERT_TRUE(pane_shows_main(view)) << "after key " << step;
     }
