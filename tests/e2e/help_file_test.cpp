@@ -18,6 +18,7 @@
 #include "demo_screen.h"
 #include "e2e_support.h"
 #include "pty_child.h"
+#include "temp_dir.h"
 
 namespace wendril::test::e2e {
 namespace {
@@ -36,18 +37,13 @@ constexpr gid_t kNogroup = 65534;
 class HelpFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/wendril-help-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    folder_ = folder;
     // Another user must be able to come in and run the demo here.
-    fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec);
-  }
-  void TearDown() override {
-    if (!folder_.empty()) fs::remove_all(folder_);
+    fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
   }
 
-  fs::path help_path() const { return fs::path(folder_) / kHelpFile; }
+  fs::path help_path() const { return folder_.path() / kHelpFile; }
 
   void write_help(const std::string& bytes) {
     std::ofstream(help_path(), std::ios::binary) << bytes;
@@ -55,7 +51,7 @@ class HelpFile : public ::testing::Test {
 
   PtyOptions options() const {
     PtyOptions o = demo::demo_options();
-    o.cwd = folder_;
+    o.cwd = folder_.path().string();
     return o;
   }
 
@@ -67,7 +63,7 @@ class HelpFile : public ::testing::Test {
         child, [&](const VtermScreen&) { return shown(); }, "the screen after F1");
   }
 
-  std::string folder_;
+  TempDir folder_{"wendril-help"};
 };
 
 // Whether the screen shows a help page whose rows read `rows` from column 3 on, and blanks
@@ -178,7 +174,7 @@ TEST_F(HelpFile, ThatIsAFifo) {
 // it: whichever it finds, F1 shows the page or the error at once, never waits on the FIFO.
 TEST_F(HelpFile, SwappedForAFifoWhileItIsOpened) {
   write_help("Hello\n");
-  const fs::path other = fs::path(folder_) / "other";
+  const fs::path other = folder_.path() / "other";
   ASSERT_EQ(::mkfifo(other.c_str(), 0644), 0);
   std::atomic<bool> stop{false};
   // One system call a swap: the two names trade places.
