@@ -22,6 +22,7 @@
 
 #include "demo.h"
 #include "support/screen_fixture.h"
+#include "support/temp_dir.h"
 #include "wendril/headless_host.h"
 #include "wendril/pc.h"
 #include "wendril/terminal/picture.h"
@@ -295,21 +296,6 @@ class DemoTest : public ::testing::Test {
   RecordingHost* host_ = nullptr;
   std::vector<pc::StoreEvent> log_;
   std::size_t presses_ = 0;
-};
-
-// A directory of its own under the system's temporary directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-  // Writes `bytes` to the file `name` in the directory and returns its path.
-  std::filesystem::path write(const std::string& name, std::string_view bytes) const;
-
- private:
-  std::filesystem::path path_;
 };
 
 }  // namespace wendril::testing

@@ -39,7 +39,7 @@ class DemoHelpTest : public DemoTest {
     return waits()[1].picture;
   }
 
-  TempDir dir_;
+  test::TempDir dir_;
 };
 
 struct PageCase {
@@ -123,15 +123,15 @@ TEST_F(DemoHelpTest, MissingFileGivesTheErrorAndThenTheBlankPage) {
 
 struct UnopenableCase {
   const char* name;
-  std::filesystem::path (*make)(const TempDir&);
+  std::filesystem::path (*make)(const test::TempDir&);
 };
 
 const UnopenableCase kUnopenable[] = {
-    {"directory", [](const TempDir& d) { return d.path(); }},
+    {"directory", [](const test::TempDir& d) { return d.path(); }},
     {"path_through_a_file",
-     [](const TempDir& d) { return d.write("plain", "text") / "wendril.hlp"; }},
+     [](const test::TempDir& d) { return d.write("plain", "text") / "wendril.hlp"; }},
     {"unreadable_file",
-     [](const TempDir& d) {
+     [](const test::TempDir& d) {
        const std::filesystem::path file = d.write("locked.hlp", "Secret");
        std::filesystem::permissions(file, std::filesystem::perms::none);
        return file;

@@ -41,7 +41,7 @@ struct Expected {
 class DemoKeyStorm : public DemoTest, public ::testing::WithParamInterface<unsigned> {};
 
 TEST_P(DemoKeyStorm, BoxStaysOnTheScreenAndTheDemoRunsUntilTheEndingKey) {
-  TempDir dir;
+  test::TempDir dir;
   options_.help_file =
       dir.write("storm.hlp", "\x02Storm\x0E\nAny \x12key\x0E goes back.\x0C").string();
   std::mt19937 random(GetParam());

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -101,16 +100,6 @@ void stop(pid_t& pid) {
   pid = -1;
 }
 
-fs::path make_scratch() {
-  static std::atomic<int> made{0};
-  const fs::path path =
-      fs::temp_directory_path() /
-      ("wendril-dosbox-" + std::to_string(::getpid()) + "-" + std::to_string(made.fetch_add(1)));
-  fs::remove_all(path);
-  fs::create_directories(path / "drive_c");
-  return path;
-}
-
 // High cycles so that a run takes a second or two; no sound devices, no joystick; the US
 // keyboard whatever the machine's locale, as the key tables expect.
 constexpr const char* kConfiguration = R"([sdl]
@@ -150,15 +139,15 @@ keyboardlayout=none
 
 fs::path dos_program_folder() { return WENDRIL_DOS_PROGRAMS; }
 
-DosBox::DosBox(Options options) : options_(options), scratch_(make_scratch()) {
-  drive_ = scratch_ / "drive_c";
+DosBox::DosBox(Options options)
+    : options_(options), scratch_("wendril-dosbox"), drive_(scratch_.path() / "drive_c") {
+  fs::create_directories(drive_);
 }
 
+// The scratch folder goes after this, once nothing runs in it any more.
 DosBox::~DosBox() {
   stop(dosbox_);
   stop(xvfb_);
-  std::error_code ignored;
-  fs::remove_all(scratch_, ignored);
 }
 
 void DosBox::copy_in(const fs::path& from, const std::string& dos_name) {
@@ -179,7 +168,7 @@ void DosBox::start_display() {
     // finds the display gone now and then.
     xvfb_ = spawn({"Xvfb", ":" + std::to_string(number), "-displayfd", "3", "-screen", "0",
                    "800x600x24", "-nolisten", "tcp", "-noreset"},
-                  {}, scratch_ / "xvfb.log", pipe_fds[1]);
+                  {}, scratch_.path() / "xvfb.log", pipe_fds[1]);
     ::close(pipe_fds[1]);
     std::string said;
     const auto deadline = Clock::now() + std::chrono::seconds(10);
@@ -237,7 +226,7 @@ bool DosBox::find_window() {
 }
 
 void DosBox::start(const std::vector<std::string>& commands) {
-  std::ofstream conf(scratch_ / "dosbox.conf");
+  std::ofstream conf(scratch_.path() / "dosbox.conf");
   conf << kConfiguration;
   conf << "mount c \"" << drive_.string() << "\"\nc:\n";
   for (const std::string& c : commands) conf << c << "\n";
@@ -247,7 +236,8 @@ void DosBox::start(const std::vector<std::string>& commands) {
   conf.close();
 
   // DOSBox keeps its user settings under HOME: a HOME of the run's own keeps runs apart.
-  std::vector<std::string> environment = {"HOME=" + scratch_.string(), "SDL_AUDIODRIVER=dummy"};
+  std::vector<std::string> environment = {"HOME=" + scratch_.path().string(),
+                                          "SDL_AUDIODRIVER=dummy"};
   // With a display, only X11: SDL would otherwise fall back to drawing in text on standard output
   // when it cannot open the display.
   environment.push_back(options_.keyboard ? "SDL_VIDEODRIVER=x11" : "SDL_VIDEODRIVER=dummy");
@@ -259,8 +249,8 @@ void DosBox::start(const std::vector<std::string>& commands) {
       start_display();
       run_environment.push_back("DISPLAY=" + display_);
     }
-    dosbox_ = spawn({"dosbox", "-conf", (scratch_ / "dosbox.conf").string(), "-noconsole"},
-                    run_environment, scratch_ / "dosbox.log");
+    dosbox_ = spawn({"dosbox", "-conf", (scratch_.path() / "dosbox.conf").string(), "-noconsole"},
+                    run_environment, scratch_.path() / "dosbox.log");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     int status = 0;
     if (::waitpid(dosbox_, &status, WNOHANG) == dosbox_ && WIFEXITED(status) &&
@@ -271,11 +261,8 @@ void DosBox::start(const std::vector<std::string>& commands) {
     if (!options_.keyboard || find_window()) return;
     stop(xvfb_);
     if (attempt == kAttempts) {
-      std::ifstream xvfb_log(scratch_ / "xvfb.log");
-      std::ostringstream xvfb_text;
-      xvfb_text << xvfb_log.rdbuf();
       throw std::runtime_error("DOSBox could not open an X display\n" + log() + "\nXvfb:\n" +
-                               xvfb_text.str());
+                               test::read_file(scratch_.path() / "xvfb.log"));
     }
   }
 }
@@ -332,12 +319,7 @@ bool DosBox::wait_for_exit(std::chrono::milliseconds timeout) {
   return false;
 }
 
-std::string DosBox::read(const std::string& name) const {
-  std::ifstream in(drive_ / name, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+std::string DosBox::read(const std::string& name) const { return test::read_file(drive_ / name); }
 
 void DosBox::screenshot(const fs::path& png) {
   int status = 0;
@@ -347,12 +329,7 @@ void DosBox::screenshot(const fs::path& png) {
   }
 }
 
-std::string DosBox::log() const {
-  std::ifstream in(scratch_ / "dosbox.log");
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+std::string DosBox::log() const { return test::read_file(scratch_.path() / "dosbox.log"); }
 
 bool parse_dump(const std::string& bytes, DisplayDump& dump) {
   constexpr std::size_t kHeader = 20;

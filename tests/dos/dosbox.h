@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/temp_dir.h"
+
 namespace wendril::testing {
 
 // The DOS programs built for the tests and the demo (WENDRIL.COM, PROBE.COM, ...).
@@ -58,7 +60,7 @@ class DosBox {
   bool find_window();
 
   Options options_;
-  std::filesystem::path scratch_;
+  test::TempDir scratch_;
   std::filesystem::path drive_;
   pid_t dosbox_ = -1;
   pid_t xvfb_ = -1;

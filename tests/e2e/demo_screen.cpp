@@ -51,6 +51,20 @@ std::string_view key_of(Move move) {
   return kKeyUp;
 }
 
+std::string_view key_name(Move move) {
+  switch (move) {
+    case Move::kUp:
+      return "Up";
+    case Move::kDown:
+      return "Down";
+    case Move::kLeft:
+      return "Left";
+    case Move::kRight:
+      return "Right";
+  }
+  return "Up";
+}
+
 bool apply(View& view, Move move) {
   const int row = view.box_row + (move == Move::kDown) - (move == Move::kUp);
   const int column = view.box_column + (move == Move::kRight) - (move == Move::kLeft);

@@ -3,6 +3,7 @@
 // sends for the demo's keys. Shared by the end-to-end tests and the byte/CPU measurements.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,23 @@ enum class Move { kUp, kDown, kLeft, kRight };
 std::string_view key_of(Move move);
 // Moves the box one cell unless that would put it off the screen; whether it moved.
 bool apply(View& view, Move move);
+// The key's name as tmux (send-keys) and xdotool both spell it: "Up", "Down", "Left", "Right".
+std::string_view key_name(Move move);
+
+// One leg of a walk: a move, typed this many times.
+struct Leg {
+  Move move;
+  int times;
+};
+// A walk that takes the box into every edge of the screen and along it, so that each kind of
+// shift the presenter can send for a moved box is sent.
+inline constexpr std::array<Leg, 7> kEdgeWalk{{{Move::kUp, 6},
+                                               {Move::kRight, 9},
+                                               {Move::kDown, 3},
+                                               {Move::kLeft, 16},
+                                               {Move::kDown, 18},
+                                               {Move::kRight, 4},
+                                               {Move::kUp, 3}}};
 
 // The display as the demo leaves it in its main loop: the pattern on rows 1-24, the status line
 // on row 0 (reverse video, two blanks either side), the titled box on top, the cursor hidden.

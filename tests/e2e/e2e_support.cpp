@@ -2,32 +2,21 @@
 
 namespace wendril::test::e2e {
 
-std::string dump(const VtermScreen& screen) {
-  std::string text;
-  for (int row = 0; row < screen.rows(); ++row) text += "|" + screen.row_text(row) + "|\n";
-  return text;
-}
-
 ::testing::AssertionResult shows_main(PtyChild& child, const demo::View& view) {
   const auto shown = [&] { return demo::check_main(child.screen(), view).empty(); };
-  if (child.pump_until(shown, kPatience) && child.settle(kQuiet, kPatience) && shown()) {
+  if (child.pump_until(shown, kStepPatience) && child.settle(kStepQuiet, kStepPatience) &&
+      shown()) {
     return ::testing::AssertionSuccess();
   }
   if (!child.running()) {
     return ::testing::AssertionFailure()
-           << "the demo has " << child.wait_exit(kPatience).describe() << ", leaving:\n"
+           << "the demo has " << child.wait_exit(kStepPatience).describe() << ", leaving:\n"
            << dump(child.screen());
   }
   return ::testing::AssertionFailure()
          << "wanted the box at (" << view.box_row << "," << view.box_column << ") under \""
          << view.status << "\":\n"
          << demo::check_main(child.screen(), view) << dump(child.screen());
-}
-
-::testing::AssertionResult type(PtyChild& child, std::string_view keys) {
-  if (child.write(keys, true, kPatience)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "the demo took no input for " << kPatience.count() << " ms";
 }
 
 bool shows_help(const VtermScreen& screen) {
@@ -38,7 +27,7 @@ bool shows_help(const VtermScreen& screen) {
 
 ::testing::AssertionResult ends_with_esc(PtyChild& child) {
   if (!child.write(demo::kKeyEsc)) return ::testing::AssertionFailure() << "Esc not taken";
-  const ExitStatus status = child.wait_exit(kPatience);
+  const ExitStatus status = child.wait_exit(kStepPatience);
   if (status.exited && status.code == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "after Esc the demo " << status.describe();
 }

@@ -34,7 +34,7 @@ constexpr milliseconds kMostCpuWhileStalled{50};
 // resize signal makes it draw the whole screen again (the size is the same, but the terminal's
 // picture counts as unknown after one).
 ::testing::AssertionResult block_in_write(PtyChild& child) {
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  const auto deadline = std::chrono::steady_clock::now() + kStepPatience;
   while (std::chrono::steady_clock::now() < deadline && child.running()) {
     child.signal(SIGWINCH);
     for (int i = 0; i < 20; ++i) {
@@ -44,7 +44,7 @@ constexpr milliseconds kMostCpuWhileStalled{50};
   }
   if (!child.running()) {
     return ::testing::AssertionFailure()
-           << "the demo has " << child.wait_exit(kPatience).describe();
+           << "the demo has " << child.wait_exit(kStepPatience).describe();
   }
   return ::testing::AssertionFailure() << "the demo never blocked writing to its terminal";
 }
@@ -65,12 +65,13 @@ int queued_input(const PtyChild& child) {
 // The demo has not ended (it ends only on a key it does not handle, and none was typed).
 ::testing::AssertionResult still_running(PtyChild& child) {
   if (child.running()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the demo has " << child.wait_exit(kPatience).describe();
+  return ::testing::AssertionFailure()
+         << "the demo has " << child.wait_exit(kStepPatience).describe();
 }
 
 // Reads from the terminal in small pieces until `done` holds: just enough for the demo to get on.
 bool drain_until(PtyChild& child, const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  const auto deadline = std::chrono::steady_clock::now() + kStepPatience;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     child.read_some(256);
@@ -100,7 +101,7 @@ TEST(TerminalFaults, StalledReaderThenCatchUp) {
     demo::apply(view, Move::kRight);
     keys += demo::kKeyRight;
   }
-  ASSERT_TRUE(child.write(keys, false, kPatience)) << "typing while the terminal does not read";
+  ASSERT_TRUE(child.write(keys, false, kStepPatience)) << "typing while the terminal does not read";
   const int typed = queued_input(child);
   // Let the demo write just enough to read the keys, then make it redraw while it works on them.
   ASSERT_TRUE(drain_until(child, [&] { return child.unread_input() < typed || !child.running(); }));
@@ -162,7 +163,7 @@ TEST(TerminalFaults, ASmallStack) {
   demo::apply(view, Move::kDown);
   ASSERT_TRUE(shows_main(child, view));
   child.signal(SIGSEGV);
-  const ExitStatus status = child.wait_exit(kPatience);
+  const ExitStatus status = child.wait_exit(kStepPatience);
   ASSERT_FALSE(status.timed_out);
   EXPECT_FALSE(status.exited && status.code == 0) << status;
   EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
@@ -237,7 +238,7 @@ TEST_P(ClosedTerminal, EndsTheDemoWithinASecond) {
   ASSERT_TRUE(shows_main(child, View{}));
   ASSERT_TRUE(type(child, GetParam().keys));
   ASSERT_TRUE(
-      child.pump_until([&] { return shows(child.screen(), GetParam().showing); }, kPatience))
+      child.pump_until([&] { return shows(child.screen(), GetParam().showing); }, kStepPatience))
       << dump(child.screen());
   const pid_t session = child.pid();
   child.close_master();

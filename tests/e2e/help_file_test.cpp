@@ -18,6 +18,7 @@
 #include "demo_screen.h"
 #include "e2e_support.h"
 #include "pty_child.h"
+#include "temp_dir.h"
 
 namespace wendril::test::e2e {
 namespace {
@@ -36,18 +37,13 @@ constexpr gid_t kNogroup = 65534;
 class HelpFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/wendril-help-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    folder_ = folder;
     // Another user must be able to come in and run the demo here.
-    fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec);
-  }
-  void TearDown() override {
-    if (!folder_.empty()) fs::remove_all(folder_);
+    fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
   }
 
-  fs::path help_path() const { return fs::path(folder_) / kHelpFile; }
+  fs::path help_path() const { return folder_.path() / kHelpFile; }
 
   void write_help(const std::string& bytes) {
     std::ofstream(help_path(), std::ios::binary) << bytes;
@@ -55,7 +51,7 @@ class HelpFile : public ::testing::Test {
 
   PtyOptions options() const {
     PtyOptions o = demo::demo_options();
-    o.cwd = folder_;
+    o.cwd = folder_.path().string();
     return o;
   }
 
@@ -63,13 +59,11 @@ class HelpFile : public ::testing::Test {
   ::testing::AssertionResult press_f1(PtyChild& child, const std::function<bool()>& shown) {
     if (auto started = shows_main(child, View{}); !started) return started;
     if (auto typed = type(child, demo::kKeyF1); !typed) return typed;
-    if (child.pump_until(shown, kPatience) && child.settle(kQuiet, kPatience) && shown()) {
-      return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "after F1:\n" << dump(child.screen());
+    return shows(
+        child, [&](const VtermScreen&) { return shown(); }, "the screen after F1");
   }
 
-  std::string folder_;
+  TempDir folder_{"wendril-help"};
 };
 
 // Whether the screen shows a help page whose rows read `rows` from column 3 on, and blanks
@@ -91,7 +85,7 @@ void expect_error_then_blank_page(PtyChild& child) {
   EXPECT_TRUE(shows_main(child, view));
   // Both help windows were made before the file failed: F1 now shows the blank page.
   ASSERT_TRUE(type(child, demo::kKeyF1));
-  EXPECT_TRUE(child.pump_until([&] { return shows_page(child.screen(), {}); }, kPatience))
+  EXPECT_TRUE(child.pump_until([&] { return shows_page(child.screen(), {}); }, kStepPatience))
       << dump(child.screen());
   ASSERT_TRUE(type(child, demo::kKeyDown));
   EXPECT_TRUE(shows_main(child, view)) << "the key that left the page did not move the box";
@@ -173,14 +167,14 @@ TEST_F(HelpFile, ThatIsAFifo) {
   demo::apply(view, Move::kRight);
   EXPECT_TRUE(shows_main(child, view));
   ASSERT_TRUE(child.write("\x03"));
-  EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(130));
+  EXPECT_EQ(child.wait_exit(kStepPatience), ExitStatus::exited_with(130));
 }
 
 // The help file is swapped for a FIFO and back as fast as the machine can while the demo opens
 // it: whichever it finds, F1 shows the page or the error at once, never waits on the FIFO.
 TEST_F(HelpFile, SwappedForAFifoWhileItIsOpened) {
   write_help("Hello\n");
-  const fs::path other = fs::path(folder_) / "other";
+  const fs::path other = folder_.path() / "other";
   ASSERT_EQ(::mkfifo(other.c_str(), 0644), 0);
   std::atomic<bool> stop{false};
   // One system call a swap: the two names trade places.
@@ -201,7 +195,7 @@ TEST_F(HelpFile, SwappedForAFifoWhileItIsOpened) {
           error = demo::status_text(child.screen()) == demo::kHelpError;
           return error || shows_page(child.screen(), {"Hello"});
         },
-        kPatience);
+        kStepPatience);
     ASSERT_TRUE(answered) << "F1 is still waiting:\n" << dump(child.screen());
     errors += error ? 1 : 0;
     if (!error) {

@@ -36,7 +36,7 @@ constexpr std::string_view kSession = "wendril-e2e";
 // Runs a program with `env` as its whole environment and returns what it printed; a command
 // that hangs is killed at the deadline.
 CommandResult run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-  return run_command(argv, env, kPatience);
+  return run_command(argv, env, kStepPatience);
 }
 
 struct Pane {
@@ -151,7 +151,7 @@ class DemoInTmux : public ::testing::Test {
   // Waits until the pane shows what `check` accepts; the last capture's rows otherwise.
   template <typename Check>
   ::testing::AssertionResult pane_shows(Check check) {
-    const auto deadline = Clock::now() + kPatience;
+    const auto deadline = Clock::now() + kStepPatience;
     std::string last;
     while (Clock::now() < deadline) {
       Pane pane;
@@ -249,7 +249,7 @@ TEST_F(DemoInTmuxThenShell, APasteEndsTheDemoAndNoneOfItRunsInTheShell) {
   const std::string typed = folder_ + "/typed";
   send("touch " + typed);
   send("Enter");
-  const auto deadline = Clock::now() + kPatience;
+  const auto deadline = Clock::now() + kStepPatience;
   while (!std::filesystem::exists(typed) && Clock::now() < deadline) ::usleep(20'000);
   ASSERT_TRUE(std::filesystem::exists(typed)) << "the shell after the demo runs nothing";
   int ran = 0;
@@ -265,16 +265,10 @@ TEST_F(DemoInTmuxThenShell, APasteEndsTheDemoAndNoneOfItRunsInTheShell) {
 TEST_F(DemoInTmux, EveryPictureOfAWalkIsRight) {
   View view;
   ASSERT_TRUE(pane_shows_main(view)) << "the start picture";
-  const std::pair<Move, int> legs[] = {{Move::kUp, 6},    {Move::kRight, 9}, {Move::kDown, 3},
-                                       {Move::kLeft, 16}, {Move::kDown, 18}, {Move::kRight, 4},
-                                       {Move::kUp, 3}};
   int step = 0;
-  for (const auto& [move, times] : legs) {
+  for (const auto& [move, times] : demo::kEdgeWalk) {
     for (int i = 0; i < times; ++i, ++step) {
-      send(std::string(demo::key_of(move) == demo::key_of(Move::kUp)     ? "Up"
-                       : demo::key_of(move) == demo::key_of(Move::kDown) ? "Down"
-                       : demo::key_of(move) == demo::key_of(Move::kLeft) ? "Left"
-                                                                         : "Right"));
+      send(std::string(demo::key_name(move)));
       demo::apply(view, move);
       ASSERT_TRUE(pane_shows_main(view)) << "after key " << step;
     }

@@ -69,21 +69,13 @@ TEST_P(DemoInEmulator, EveryPictureOfAWalkIsRight) {
   auto window = open_demo();
   demo::View view;
   ASSERT_TRUE(shows_main(*window, view)) << "the start picture";
-  struct Leg {
-    demo::Move move;
-    const char* key;
-    int times;
-  };
-  const Leg legs[] = {{demo::Move::kUp, "Up", 6},      {demo::Move::kRight, "Right", 9},
-                      {demo::Move::kDown, "Down", 3},  {demo::Move::kLeft, "Left", 16},
-                      {demo::Move::kDown, "Down", 18}, {demo::Move::kRight, "Right", 4},
-                      {demo::Move::kUp, "Up", 3}};
   int step = 0;
-  for (const Leg& leg : legs) {
+  for (const demo::Leg& leg : demo::kEdgeWalk) {
+    const std::string key(demo::key_name(leg.move));
     for (int i = 0; i < leg.times; ++i, ++step) {
-      window->type({leg.key});
+      window->type({key});
       demo::apply(view, leg.move);
-      ASSERT_TRUE(shows_main(*window, view)) << "after key " << step << " (" << leg.key << ")";
+      ASSERT_TRUE(shows_main(*window, view)) << "after key " << step << " (" << key << ")";
     }
   }
 }

@@ -4,22 +4,15 @@
 // clean too.
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "demo_screen.h"
 #include "real_terminal.h"
 #include "screen_dump.h"
+#include "temp_dir.h"
 
 namespace wendril::test::x11 {
 namespace {
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string screen_text(const ScreenDump& dump) {
   std::string rows;
@@ -52,10 +45,11 @@ TEST_P(Modes, KeysSendWhatTheySentBeforeOnceTheDemoHasEnded) {
   const std::vector<std::string> keys = {"alt+x", "KP_Add", "KP_Enter", "KP_Divide", "Up"};
   TerminalOptions options;
   options.program = "/bin/sh";
-  options.args = {"-c",
-                  capture(folder_.path() + "/before", "type before", "typed before") + "\"$0\"; " +
-                      capture(folder_.path() + "/after", "type after", "typed after") + "sleep 60",
-                  demo::demo_program()};
+  options.args = {
+      "-c",
+      capture(folder_.path().string() + "/before", "type before", "typed before") + "\"$0\"; " +
+          capture(folder_.path().string() + "/after", "type after", "typed after") + "sleep 60",
+      demo::demo_program()};
   options.cwd = demo::demo_folder();
   options.term = default_term(GetParam());
   auto window = open(GetParam(), options);
@@ -66,9 +60,9 @@ TEST_P(Modes, KeysSendWhatTheySentBeforeOnceTheDemoHasEnded) {
   ASSERT_TRUE(says(*window, "type after"));
   window->type(keys);
   ASSERT_TRUE(says(*window, "typed after"));
-  const std::string before = read_file(folder_.path() + "/before");
+  const std::string before = read_file(folder_.path().string() + "/before");
   EXPECT_FALSE(before.empty());
-  EXPECT_EQ(read_file(folder_.path() + "/after"), before);
+  EXPECT_EQ(read_file(folder_.path().string() + "/after"), before);
 }
 
 // xterm with titeInhibit keeps one screen, as GNU screen does without altscreen: what the demo
@@ -97,14 +91,14 @@ TEST_F(RealTerminalTest, NothingOfThePictureStaysWhereThereIsNoAlternateScreen) 
 
 // GNU screen without altscreen (its default) keeps one screen too, inside a real xterm.
 TEST_F(RealTerminalTest, NothingOfThePictureStaysInGnuScreenWithoutAltscreen) {
-  const std::string sockets = folder_.path() + "/screens";
+  const std::string sockets = folder_.path().string() + "/screens";
   std::filesystem::create_directory(sockets);
   std::filesystem::permissions(sockets, std::filesystem::perms::owner_all);
-  std::ofstream(folder_.path() + "/screenrc") << "startup_message off\naltscreen off\n";
+  std::ofstream(folder_.path().string() + "/screenrc") << "startup_message off\naltscreen off\n";
   TerminalOptions options;
   options.program = "/usr/bin/screen";
   options.args = {"-c",
-                  folder_.path() + "/screenrc",
+                  folder_.path().string() + "/screenrc",
                   "/bin/sh",
                   "-c",
                   "printf 'before the demo\\n'; \"$0\"; printf 'after the demo\\n'; sleep 60",

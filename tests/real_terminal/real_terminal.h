@@ -29,10 +29,10 @@ inline std::string emulator_name(Emulator emulator) {
 class RealTerminalTest : public ::testing::Test {
  protected:
   // Xvfb is started for every test, so tests run side by side; one that cannot start fails.
-  void SetUp() override { display_.emplace(folder_.path()); }
+  void SetUp() override { display_.emplace(folder_.path().string()); }
 
   std::unique_ptr<TerminalWindow> open(Emulator emulator, const TerminalOptions& options) {
-    return std::make_unique<TerminalWindow>(*display_, emulator, options, folder_.path());
+    return std::make_unique<TerminalWindow>(*display_, emulator, options, folder_.path().string());
   }
 
   // The key probe in a window of `emulator`; its reports go to report_path().
@@ -48,7 +48,7 @@ class RealTerminalTest : public ::testing::Test {
     return open(emulator, options);
   }
 
-  [[nodiscard]] std::string report_path() const { return folder_.path() + "/report"; }
+  [[nodiscard]] std::string report_path() const { return folder_.path().string() + "/report"; }
 
   // The probe's report lines so far.
   [[nodiscard]] std::vector<std::string> reports() const {
@@ -93,7 +93,7 @@ class RealTerminalTest : public ::testing::Test {
     return ::testing::AssertionFailure() << "the window is still open";
   }
 
-  ScratchFolder folder_;
+  TempDir folder_{"wendril-x11"};
   std::optional<VirtualDisplay> display_;
 };
 

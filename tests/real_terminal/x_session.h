@@ -14,6 +14,7 @@
 
 #include "run_command.h"
 #include "screen_dump.h"
+#include "temp_dir.h"
 
 namespace wendril::test::x11 {
 
@@ -107,19 +108,6 @@ class TerminalWindow {
   std::string folder_;
   std::string window_;
   std::optional<Process> process_;
-};
-
-// A scratch folder of its own under /tmp, removed with the object.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  [[nodiscard]] const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
 };
 
 }  // namespace wendril::test::x11

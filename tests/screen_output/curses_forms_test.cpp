@@ -138,7 +138,7 @@ TEST_P(FormTest, DoesWhatTheWOperationDoesOnStdscr) {
 TEST_F(ScreenTest, RefreshAndGetchAreTheirWFormsOnStdscr) {
   mvaddstr(1, 1, "shown");
   EXPECT_EQ(refresh(), OK);
-  EXPECT_EQ(display_text(1, 1, 5), "shown");
+  EXPECT_EQ(pc::display_text(1, 1, 5), "shown");
   keyboard().type({0x1E61, 0x1C0D});
   EXPECT_EQ(getch(), 'a');
   EXPECT_EQ(getch(), KEY_ENTER);

@@ -296,7 +296,7 @@ TEST_F(EchoTest, EchoedCharacterIsStoredAndShown) {
   EXPECT_EQ(wgetch(win), 'a');
   EXPECT_EQ(win->line[1][3], 'a');
   EXPECT_EQ(win->curx, 4);
-  EXPECT_EQ(display_text(3, 13, 1), "a");
+  EXPECT_EQ(pc::display_text(3, 13, 1), "a");
   EXPECT_EQ(pc::snapshot().cursor_row, 3);
   EXPECT_EQ(pc::snapshot().cursor_column, 14);
 }
@@ -307,9 +307,9 @@ TEST_F(EchoTest, NoAutoWindowKeepsTheEchoUntilItIsRefreshed) {
   EXPECT_EQ(wgetch(win), 'a');
   EXPECT_EQ(win->line[0][0], 'a');
   EXPECT_EQ(pc::counters().bios_writes, 0U);
-  EXPECT_EQ(display_text(2, 10, 1), " ");
+  EXPECT_EQ(pc::display_text(2, 10, 1), " ");
   wrefresh(win);
-  EXPECT_EQ(display_text(2, 10, 1), "a");
+  EXPECT_EQ(pc::display_text(2, 10, 1), "a");
 }
 
 TEST_F(EchoTest, EnterWritesANewline) {
@@ -322,7 +322,7 @@ TEST_F(EchoTest, EnterWritesANewline) {
   EXPECT_EQ(row_text(win, 1), "he" + std::string(18, ' '));
   EXPECT_EQ(win->cury, 2);
   EXPECT_EQ(win->curx, 0);
-  EXPECT_EQ(display_text(3, 10, 5), "he   ");
+  EXPECT_EQ(pc::display_text(3, 10, 5), "he   ");
 }
 
 TEST_F(EchoTest, TranslatedKeysAreNotEchoed) {
@@ -350,7 +350,7 @@ TEST_F(EchoTest, EchoOnTheLastCellOfAWindowThatMayNotScrollFails) {
   EXPECT_EQ(wgetch(win), 0);
   EXPECT_EQ(win->line[1][4], 'z');
   EXPECT_EQ(win->curx, 4);
-  EXPECT_EQ(display_text(3, 14, 1), " ") << "a failed echo is not refreshed";
+  EXPECT_EQ(pc::display_text(3, 14, 1), " ") << "a failed echo is not refreshed";
 }
 
 }  // namespace

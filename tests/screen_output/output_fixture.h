@@ -43,14 +43,6 @@ inline std::string row_text(const Window* win, int row, int col = 0, int count =
   return text;
 }
 
-// The characters of `count` display cells of a screen row from `col`.
-inline std::string display_text(int row, int col, int count) {
-  const terminal::Picture shown = pc::snapshot();
-  std::string text;
-  for (int c = col; c < col + count; ++c) text += static_cast<char>(shown.at(row, c) & 0xFF);
-  return text;
-}
-
 // What the display holds for a stored cell: an attribute without colour bits gets foreground 7.
 inline std::uint16_t as_shown(std::uint16_t cell) {
   return (cell & 0x7700) == 0 ? static_cast<std::uint16_t>(cell | 0x0700) : cell;

@@ -74,9 +74,9 @@ TEST_F(ScrollTest, NewlineOnTheLastRowOfAFullScreenWindowScrollsDisplayAndBothIm
   EXPECT_EQ(stdscr->cells, block);
   EXPECT_EQ(stdscr->cury, 24);
   EXPECT_EQ(stdscr->curx, 0);
-  EXPECT_EQ(display_text(0, 0, 4), "row1");
-  EXPECT_EQ(display_text(23, 0, 5), "new  ");
-  EXPECT_EQ(display_text(24, 0, 80), std::string(80, ' '));
+  EXPECT_EQ(pc::display_text(0, 0, 4), "row1");
+  EXPECT_EQ(pc::display_text(23, 0, 5), "new  ");
+  EXPECT_EQ(pc::display_text(24, 0, 80), std::string(80, ' '));
   expect_display_shows(stdscr);
   expect_image_holds(curscr, stdscr);
   expect_image_holds(newscr, stdscr);
@@ -112,8 +112,8 @@ TEST_F(ScrollTest, NarrowWindowScrollsItsRectangleAndWritesOnlyWhatDiffers) {
   expect_display_shows(win);
   expect_image_holds(curscr, win);
   expect_image_holds(newscr, win);
-  EXPECT_EQ(display_text(4, 0, 4), "left");
-  EXPECT_EQ(display_text(4, 40, 5), "right");
+  EXPECT_EQ(pc::display_text(4, 0, 4), "left");
+  EXPECT_EQ(pc::display_text(4, 40, 5), "right");
 
   pc::reset_counters();
   touchwin(win);
@@ -203,7 +203,7 @@ TEST_F(ScrollTest, NoAutoScrollLeavesTheDisplayToTheNextRefresh) {
   EXPECT_NE(win->flags & WF_CHANGED, 0);
   EXPECT_EQ(win->firsty, 0);
   EXPECT_EQ(win->lasty, 4);
-  EXPECT_EQ(display_text(3, 10, 4), "row0");
+  EXPECT_EQ(pc::display_text(3, 10, 4), "row0");
   wrefresh(win);
   expect_display_shows(win);
 }

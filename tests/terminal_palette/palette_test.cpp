@@ -20,13 +20,6 @@ namespace {
 
 using terminal::ColourDepth;
 using terminal::Picture;
-using terminal::TerminalFeatures;
-
-TerminalFeatures with_colour(ColourDepth depth) {
-  TerminalFeatures f;
-  f.colour = depth;
-  return f;
-}
 
 // Colour c as a foreground on row 0 and as a background on row 1 (the PC has eight of those;
 // with blink off the other eight are not backgrounds).

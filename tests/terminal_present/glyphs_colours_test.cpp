@@ -17,12 +17,6 @@ using terminal::kModeMonochrome;
 using terminal::Picture;
 using terminal::TerminalFeatures;
 
-TerminalFeatures with_colour(ColourDepth depth) {
-  TerminalFeatures f;
-  f.colour = depth;
-  return f;
-}
-
 struct Setup {
   const char* name;
   ColourDepth depth;

@@ -46,6 +46,13 @@ class PresentedTerminal {
   std::vector<std::unique_ptr<VtermScreen>> screens_;
 };
 
+// A terminal that says nothing of itself but how many colours it takes.
+inline terminal::TerminalFeatures with_colour(terminal::ColourDepth depth) {
+  terminal::TerminalFeatures features;
+  features.colour = depth;
+  return features;
+}
+
 // One control sequence found in a byte stream.
 struct ControlSequence {
   enum class Kind : std::uint8_t { kCsi, kEscape, kControl };

@@ -19,12 +19,6 @@ using terminal::kModeMonochrome;
 using terminal::Picture;
 using terminal::TerminalFeatures;
 
-TerminalFeatures with_colour(ColourDepth depth) {
-  TerminalFeatures f;
-  f.colour = depth;
-  return f;
-}
-
 // A screen with some of everything: text in several colours, a reverse bar, box lines, blanks.
 Picture busy_picture(std::uint8_t mode) {
   Picture p = blank_picture(mode);

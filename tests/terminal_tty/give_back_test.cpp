@@ -81,7 +81,6 @@ TEST(TerminalGiveBack, ForAWhileThenTakenAgain) {
   EXPECT_EQ(child.next_report(kPatience), "326D");
   EXPECT_TRUE(raw(child.modes()) || !child.running());
   terminal::TerminalFeatures features = probe_features();
-  features.cursor_shape = true;
   const terminal::Picture picture = probe_picture();
   EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
   // Taken again, the terminal showed the picture whole before the program ended.
@@ -195,7 +194,6 @@ TEST(TerminalGiveBack, ModesAnotherProgramLeftOnAreOffWhileRunning) {
 TEST(TerminalGiveBack, AResizeWhileStoppedIsSeenOnContinue) {
   const terminal::Picture picture = probe_picture();
   terminal::TerminalFeatures features = probe_features();
-  features.cursor_shape = true;
   struct Case {
     const char* name;
     int rows_before, columns_before, rows_after, columns_after;

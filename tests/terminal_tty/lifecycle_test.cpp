@@ -111,7 +111,6 @@ TEST(TerminalLifecycle, StopGivesTheTerminalBackAndContinueRepaints) {
   ASSERT_TRUE(ready(child));
   const terminal::Picture picture = probe_picture();
   terminal::TerminalFeatures features = probe_features();
-  features.cursor_shape = true;
   const auto shows_picture = [&] {
     return compare_screen(child.screen(), picture, features).empty();
   };

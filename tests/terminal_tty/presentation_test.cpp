@@ -9,20 +9,12 @@
 #include "probe_child.h"
 #include "probe_picture.h"
 #include "pty_child.h"
+#include "pty_steps.h"
 
 namespace wendril::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::size_t count(std::string_view text, std::string_view what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string_view::npos;
-       at = text.find(what, at + what.size())) {
-    ++n;
-  }
-  return n;
-}
 
 bool shows(PtyChild& child, const terminal::Picture& picture,
            const terminal::TerminalFeatures& features) {
@@ -98,7 +90,6 @@ TEST(TerminalPresentation, SmallTerminalGetsANoticeUntilItGrows) {
   ASSERT_TRUE(ready(child));
   const terminal::Picture picture = probe_picture();
   terminal::TerminalFeatures features = probe_features();
-  features.cursor_shape = true;
   ASSERT_TRUE(shows(child, picture, features));
 
   child.resize(20, 60);
@@ -129,7 +120,6 @@ TEST(TerminalPresentation, PollingProgramIsRepaintedAfterAResize) {
   ASSERT_TRUE(ready(child));
   const terminal::Picture picture = probe_picture();
   terminal::TerminalFeatures features = probe_features();
-  features.cursor_shape = true;
   ASSERT_TRUE(shows(child, picture, features));
 
   child.resize(20, 60);
@@ -164,7 +154,6 @@ TEST(TerminalPresentation, StartingSmallShowsTheNoticeFirst) {
       kPatience));
   child.resize(25, 80);
   terminal::TerminalFeatures features = probe_features();
-  features.cursor_shape = true;
   EXPECT_TRUE(shows(child, probe_picture(), features));
 }
 
@@ -238,10 +227,10 @@ TEST(TerminalPresentation, BurstOfTypeAheadCostsFewerPicturesThanKeys) {
   };
   EXPECT_TRUE(child.pump_until(all_shown, kPatience)) << child.screen().row_text(1);
   child.pump_for(50ms);
-  const std::size_t pictures =
-      count(std::string_view(child.output()).substr(before), "\x1b[?2026h");
-  EXPECT_GE(pictures, 1U);
-  EXPECT_LT(pictures, burst.size() / 4) << pictures << " pictures for " << burst.size() << " keys";
+  const int pictures = occurrences(std::string_view(child.output()).substr(before), "\x1b[?2026h");
+  EXPECT_GE(pictures, 1);
+  EXPECT_LT(pictures, static_cast<int>(burst.size() / 4))
+      << pictures << " pictures for " << burst.size() << " keys";
   ASSERT_TRUE(child.write("q"));
   EXPECT_FALSE(child.wait_exit(kPatience).timed_out);
 }

@@ -110,7 +110,6 @@ TEST(TerminalSignals, ThePictureIsPresentedFromAThreadWithASmallStack) {
   PtyChild child(probe_options({"wait", "return", "--thread"}));
   ASSERT_TRUE(ready(child));
   terminal::TerminalFeatures features = probe_features();
-  features.cursor_shape = true;
   const terminal::Picture picture = probe_picture();
   EXPECT_TRUE(child.pump_until(
       [&] { return compare_screen(child.screen(), picture, features).empty(); }, kPatience))
