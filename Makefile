@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 30
 
-.PHONY: all run dos check deps test test-asan format-check bench fuzz fuzz-smoke package-test clean
+.PHONY: all run dos check deps test test-asan test-tsan format-check bench fuzz fuzz-smoke package-test clean
 
 all: deps
 	cmake --preset default
@@ -20,7 +20,7 @@ dos: deps
 deps:
 	@tools/check-deps
 
-check: deps format-check test test-asan package-test fuzz-smoke
+check: deps format-check test test-asan test-tsan package-test fuzz-smoke
 	@echo "make check: all passed"
 
 test: deps
@@ -32,6 +32,13 @@ test-asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# The terminal host's threads and signals under ThreadSanitizer: the areas that run programs in a
+# terminal (see WENDRIL_TEST_AREAS in the preset).
+test-tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
 
 format-check:
 	@tools/format-check

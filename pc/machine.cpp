@@ -3,7 +3,6 @@
 #include "machine.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <span>
 #include <utility>
@@ -31,11 +30,21 @@ std::uint16_t fitted_segment() {
   return machine().mode == terminal::kModeMonochrome ? kMonochromeSegment : kColourSegment;
 }
 
-void fill_blank(std::span<std::uint8_t> memory) {
-  for (std::size_t i = 0; i + 1 < memory.size(); i += 2) {
-    memory[i] = kBlankCell & 0xFF;
-    memory[i + 1] = kBlankCell >> 8;
-  }
+void fill_blank(std::span<DisplayWord> memory) {
+  for (DisplayWord& word : memory) publish(word, kBlankCell);
+}
+
+// A store of a byte at a byte offset of display memory: its word, with the other byte kept.
+void store_byte(std::span<DisplayWord> memory, std::size_t offset, std::uint8_t value) {
+  DisplayWord& word = memory[offset / 2];
+  const auto kept = static_cast<DisplayWord>(offset % 2 == 0 ? word & 0xFF00 : word & 0x00FF);
+  const auto placed = static_cast<DisplayWord>(offset % 2 == 0 ? value : value << 8);
+  publish(word, static_cast<DisplayWord>(kept | placed));
+}
+
+std::uint8_t byte_at(std::span<const DisplayWord> memory, std::size_t offset) {
+  const DisplayWord word = memory[offset / 2];
+  return static_cast<std::uint8_t>(offset % 2 == 0 ? word & 0xFF : word >> 8);
 }
 
 }  // namespace
@@ -43,6 +52,12 @@ void fill_blank(std::span<std::uint8_t> memory) {
 constinit Machine the_machine;
 
 void install_default_host() { install_host(make_terminal_host()); }
+
+void request_frame() {
+  Machine& m = machine();
+  if (m.frame_requested.exchange(true)) return;
+  if (m.host) m.host->frame_due();
+}
 
 }  // namespace detail
 
@@ -66,18 +81,25 @@ std::uint16_t KeyBuffer::pop() {
 void poke16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
   detail::ensure_host();
   if (segment != detail::fitted_segment()) return;
-  const std::span<std::uint8_t> memory = detail::fitted_memory();
-  if (offset >= memory.size()) return;
-  const auto low = static_cast<std::uint8_t>(value & 0xFF);
-  const auto high = static_cast<std::uint8_t>(value >> 8);
-  const bool has_high = offset + 1U < memory.size();
-  // Only page 0 is shown, and a store of what it holds already changes nothing.
-  if (offset < detail::kPageBytes &&
-      (memory[offset] != low || (has_high && memory[offset + 1U] != high))) {
-    detail::display_changed();
+  const std::span<detail::DisplayWord> memory = detail::fitted_memory();
+  const std::size_t bytes = memory.size() * 2;
+  if (offset >= bytes) return;
+  bool changed = false;
+  if (offset % 2 == 0) {
+    changed = memory[offset / 2U] != value;
+    detail::publish(memory[offset / 2U], value);
+  } else {
+    // A word stored across two cells: each byte into its own, the last byte of memory alone.
+    const auto low = static_cast<std::uint8_t>(value & 0xFF);
+    const auto high = static_cast<std::uint8_t>(value >> 8);
+    const bool has_high = offset + 1U < bytes;
+    changed = detail::byte_at(memory, offset) != low ||
+              (has_high && detail::byte_at(memory, offset + 1U) != high);
+    detail::store_byte(memory, offset, low);
+    if (has_high) detail::store_byte(memory, offset + 1U, high);
   }
-  memory[offset] = low;
-  if (has_high) memory[offset + 1U] = high;
+  // Only page 0 is shown, and a store of what it holds already changes nothing.
+  if (changed && offset < detail::kPageBytes) detail::display_changed();
   ++machine().counters.cells_stored;
   detail::log_event({StoreEvent::Kind::kStore, offset, value, 1});
 }
@@ -85,21 +107,30 @@ void poke16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
 std::uint16_t peek16(std::uint16_t segment, std::uint16_t offset) {
   detail::ensure_host();
   if (segment != detail::fitted_segment()) return 0xFFFF;
-  const std::span<std::uint8_t> memory = detail::fitted_memory();
-  if (offset >= memory.size()) return 0xFFFF;
-  const std::uint8_t high = offset + 1U < memory.size() ? memory[offset + 1U] : 0xFF;
-  return static_cast<std::uint16_t>(high << 8 | memory[offset]);
+  const std::span<const detail::DisplayWord> memory = detail::fitted_memory();
+  const std::size_t bytes = memory.size() * 2;
+  if (offset >= bytes) return 0xFFFF;
+  if (offset % 2 == 0) return memory[offset / 2U];
+  const std::uint8_t high = offset + 1U < bytes ? detail::byte_at(memory, offset + 1U) : 0xFF;
+  return static_cast<std::uint16_t>(high << 8 | detail::byte_at(memory, offset));
 }
 
 void set_video_mode(std::uint8_t mode) {
   const std::uint8_t fitted = detail::fitted_mode(mode);
-  if (fitted != machine().mode) detail::display_changed();
-  machine().mode = fitted;
+  const bool changed = fitted != machine().mode;
+  detail::publish(machine().mode, fitted);
+  if (changed) detail::display_changed();
 }
 
 std::uint8_t video_mode() { return machine().mode; }
 
-void install_host(std::unique_ptr<Host> host) { machine().host = std::move(host); }
+void install_host(std::unique_ptr<Host> host) {
+  detail::Machine& m = machine();
+  m.host = std::move(host);
+  // The new host has shown nothing yet: the display as it stands is its first frame.
+  m.frame_requested.store(false);
+  detail::request_frame();
+}
 
 Host& host() {
   detail::ensure_host();
@@ -120,18 +151,31 @@ terminal::Picture snapshot() {
   return picture;
 }
 
+std::uint64_t begin_frame() {
+  detail::Machine& m = machine();
+  m.frame_requested.store(false);
+  return m.display_generation.load();
+}
+
+void snapshot_concurrently(terminal::Picture& picture) {
+  const detail::Machine& m = machine();
+  const std::uint8_t mode = detail::read_published(m.mode);
+  const std::span<const detail::DisplayWord> page = detail::memory_of(mode);
+  for (std::size_t i = 0; i < picture.cells.size(); ++i) {
+    picture.cells[i] = detail::read_published(page[i]);
+  }
+  picture.mode = mode;
+  picture.cursor_row = detail::read_published(m.cursor_row);
+  picture.cursor_column = detail::read_published(m.cursor_column);
+  picture.cursor_start = detail::read_published(m.cursor_start);
+  picture.cursor_end = detail::read_published(m.cursor_end);
+}
+
 void snapshot_into(terminal::Picture& picture) {
   const detail::Machine& m = machine();
   static_assert(sizeof picture.cells == detail::kPageBytes);
-  const std::span<const std::uint8_t> page = detail::fitted_memory().first(detail::kPageBytes);
-  if constexpr (std::endian::native == std::endian::little) {
-    // Display memory holds little-endian words, as the cells are held here.
-    std::memcpy(picture.cells.data(), page.data(), page.size());
-  } else {
-    for (int i = 0; i < terminal::kCells; ++i) {
-      picture.cells[static_cast<std::size_t>(i)] = detail::screen_cell(i);
-    }
-  }
+  const std::span<const detail::DisplayWord> memory = detail::fitted_memory();
+  std::copy_n(memory.begin(), picture.cells.size(), picture.cells.begin());
   picture.mode = m.mode;
   picture.cursor_row = m.cursor_row;
   picture.cursor_column = m.cursor_column;
@@ -147,16 +191,16 @@ void set_store_log(std::vector<StoreEvent>* log) { machine().store_log = log; }
 
 void power_on(std::uint8_t mode) {
   detail::Machine& m = machine();
-  m.mode = detail::fitted_mode(mode);
+  detail::publish(m.mode, detail::fitted_mode(mode));
   detail::fill_blank(m.colour_memory);
   detail::fill_blank(m.monochrome_memory);
   const auto cursor =
       std::find_if(detail::kPowerOnCursors.begin(), detail::kPowerOnCursors.end(),
                    [&](const detail::PowerOnCursor& c) { return c.mode == m.mode; });
-  m.cursor_start = cursor->start;
-  m.cursor_end = cursor->end;
-  m.cursor_row = 0;
-  m.cursor_column = 0;
+  detail::publish(m.cursor_start, cursor->start);
+  detail::publish(m.cursor_end, cursor->end);
+  detail::publish(m.cursor_row, std::uint8_t{0});
+  detail::publish(m.cursor_column, std::uint8_t{0});
   m.other_pages = {};
   m.keys.clear();
   m.dos_held_scan = 0;
@@ -165,6 +209,6 @@ void power_on(std::uint8_t mode) {
   detail::display_changed();
 }
 
-std::uint64_t display_generation() { return machine().display_generation; }
+std::uint64_t display_generation() { return machine().display_generation.load(); }
 
 }  // namespace wendril::pc

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,10 @@ namespace wendril::pc::detail {
 
 inline constexpr std::size_t kColourBytes = std::size_t{16} * 1024;
 inline constexpr std::size_t kMonochromeBytes = std::size_t{4} * 1024;
+// Display memory is held as the cells' 16-bit words, so that a cell is stored and read whole (as
+// the adapter reads a word the CPU stored): a picture never shows one cell's character in another
+// cell's attribute.
+using DisplayWord = std::uint16_t;
 inline constexpr int kScreenColumns = terminal::kColumns;
 inline constexpr int kScreenRows = terminal::kRows;
 inline constexpr std::uint16_t kBlankCell = 0x0720;  // space, light grey on black
@@ -30,8 +35,8 @@ struct CursorPlace {
 
 struct Machine {
   // Both adapters' memories exist so that a mode change finds a board; only the fitted one answers.
-  std::array<std::uint8_t, kColourBytes> colour_memory{};
-  std::array<std::uint8_t, kMonochromeBytes> monochrome_memory{};
+  std::array<DisplayWord, kColourBytes / 2> colour_memory{};
+  std::array<DisplayWord, kMonochromeBytes / 2> monochrome_memory{};
   std::uint8_t mode = terminal::kModeColour;
   std::uint8_t cursor_row = 0;
   std::uint8_t cursor_column = 0;
@@ -46,8 +51,11 @@ struct Machine {
   Counters counters;
   std::vector<StoreEvent>* store_log = nullptr;
   std::unique_ptr<Host> host;
-  // Moves on at every change of what snapshot() reads: see display_generation().
-  std::uint64_t display_generation = 0;
+  // Moves on at every change of what snapshot() reads: see display_generation(). Written only by
+  // the program's thread; read by the host's too.
+  std::atomic<std::uint64_t> display_generation = 0;
+  // A frame has been asked of the host (Host::frame_due) and the host has not begun it yet.
+  std::atomic<bool> frame_requested = false;
 };
 
 // The one machine, constant-initialised so that it is there before any program code runs. The
@@ -55,8 +63,32 @@ struct Machine {
 extern Machine the_machine;
 inline Machine& machine() { return the_machine; }
 
-// Notes a change of what the display shows.
-inline void display_changed() { ++the_machine.display_generation; }
+// What the display shows (page 0, the cursor, the mode) is read by the host's presenting thread
+// while the program stores: every write to it is a relaxed atomic store, a plain store on the
+// CPUs this runs on, so that a picture taken meanwhile holds each cell either as it was or as it
+// became, and never a data race. The program's own thread reads it plainly: it is the one writer.
+template <typename T>
+inline void publish(T& field, T value) {
+  std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+}
+template <typename T>
+[[nodiscard]] inline T read_published(const T& field) {
+  // atomic_ref takes no const object before C++26; the load writes nothing.
+  return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
+}
+
+// Asks the host for a frame: the first change since the host began its last one.
+void request_frame();
+
+// Notes a change of what the display shows, after the change is stored. The generation and the
+// request flag are sequentially consistent against the host's begin_frame (which clears the flag,
+// then reads the generation): either the host sees this change or this call sees the flag clear
+// and asks again, so no change is left unshown.
+inline void display_changed() {
+  Machine& m = the_machine;
+  m.display_generation.store(m.display_generation.load(std::memory_order_relaxed) + 1);
+  if (!m.frame_requested.load()) request_frame();
+}
 
 // Installs the terminal host when none is installed yet: every service call starts with it, so
 // that the host decides the display mode before the program touches the machine.
@@ -65,23 +97,20 @@ inline void ensure_host() {
   if (!machine().host) install_default_host();
 }
 
-[[nodiscard]] inline std::span<std::uint8_t> fitted_memory() {
+// The words of the memory of the adapter fitted for `mode`.
+[[nodiscard]] inline std::span<DisplayWord> memory_of(std::uint8_t mode) {
   Machine& m = machine();
-  if (m.mode == terminal::kModeMonochrome) return m.monochrome_memory;
+  if (mode == terminal::kModeMonochrome) return m.monochrome_memory;
   return m.colour_memory;
 }
+[[nodiscard]] inline std::span<DisplayWord> fitted_memory() { return memory_of(machine().mode); }
 
 // Page 0 of the fitted adapter's memory as 80 x 25 cells; `index` is row * 80 + column.
 [[nodiscard]] inline std::uint16_t screen_cell(int index) {
-  const std::span<std::uint8_t> memory = fitted_memory();
-  const auto at = static_cast<std::size_t>(index) * 2;
-  return static_cast<std::uint16_t>(memory[at + 1] << 8 | memory[at]);
+  return fitted_memory()[static_cast<std::size_t>(index)];
 }
 inline void set_screen_cell(int index, std::uint16_t value) {
-  const std::span<std::uint8_t> memory = fitted_memory();
-  const auto at = static_cast<std::size_t>(index) * 2;
-  memory[at] = static_cast<std::uint8_t>(value & 0xFF);
-  memory[at + 1] = static_cast<std::uint8_t>(value >> 8);
+  publish(fitted_memory()[static_cast<std::size_t>(index)], value);
 }
 
 inline void log_event(const StoreEvent& event) {

@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <utility>
 
+#include "frame_thread.h"
 #include "wendril/pc.h"
 #include "wendril/terminal/session.h"
 
@@ -22,8 +24,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// With keys already waiting, the picture may wait this long (about one frame at 60 Hz), so that a
-// burst of type-ahead costs one picture and not one per key.
+// One frame at 60 Hz. A store reaches the terminal within it whatever the program does next; with
+// keys already waiting, the picture may wait this long, so that a burst of type-ahead costs one
+// picture and not one per key.
 constexpr auto kFrame = std::chrono::milliseconds(16);
 
 constexpr int kHangupStatus = 1;
@@ -34,16 +37,22 @@ TerminalHost* active_host = nullptr;
 
 class TerminalHost final : public Host {
  public:
-  explicit TerminalHost(std::unique_ptr<terminal::Session> session) : session_(std::move(session)) {
+  explicit TerminalHost(std::unique_ptr<terminal::Session> session)
+      : session_(std::move(session)),
+        frames_(kFrame, [this] { return present_from_frame_thread(); }) {
     active_host = this;
   }
   ~TerminalHost() override {
+    frames_.stop();
     if (active_host == this) active_host = nullptr;
   }
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
 
+  void frame_due() override { frames_.request(); }
+
   void service_keyboard(KeyBuffer& buffer, bool block) override {
+    const std::lock_guard lock(session_mutex_);
     // Reading the terminal also repaints it after a resize or a stop, so a picture that has not
     // changed since it was shown need not be looked at again then.
     const bool read = fill(buffer, false);
@@ -65,13 +74,18 @@ class TerminalHost final : public Host {
     }
   }
 
-  void discard_typeahead() override { session_->discard_input(); }
+  void discard_typeahead() override {
+    const std::lock_guard lock(session_mutex_);
+    session_->discard_input();
+  }
 
   void break_program() override { std::exit(kBreakStatus); }
 
   // The last picture, then the terminal given back: run at exit. A program that gave the
   // terminal back (endwin) and did not use the keyboard since has nothing more to show.
   void finish() {
+    frames_.stop();
+    const std::lock_guard lock(session_mutex_);
     if (!session_->given_back()) show_now(false);
     session_->close();
   }
@@ -79,6 +93,7 @@ class TerminalHost final : public Host {
   // The program is done with the screen for now (endwin): the picture as it stands, then the
   // terminal as it was found, until the next keyboard service takes it again.
   void give_back() override {
+    const std::lock_guard lock(session_mutex_);
     if (session_->given_back()) return;
     show_now(false);
     session_->give_back();
@@ -108,21 +123,44 @@ class TerminalHost final : public Host {
     return true;
   }
 
-  // Shows the display. With `read`, the terminal has just been read, which repaints it after a
-  // resize or a stop: then an unchanged display is not looked at again.
+  // Shows the display, on the program's thread. With `read`, the terminal has just been read,
+  // which repaints it after a resize or a stop: then an unchanged display is not looked at again.
   void show_now(bool read) {
     deferred_since_.reset();
-    const std::uint64_t generation = display_generation();
+    // Before the frame begins, so that a change made from here on asks for the next one.
+    frames_.presented();
+    const std::uint64_t generation = begin_frame();
     if (read && shown_generation_ == generation) return;
     snapshot_into(picture_);
     session_->present(picture_);
     shown_generation_ = generation;
   }
 
+  // The frame thread's turn: the display as it stands, unless the program's thread has the
+  // terminal now (it presents before it waits, and its stores wait for it), or has given the
+  // terminal back (a picture then would cover what the program writes after endwin).
+  bool present_from_frame_thread() {
+    const std::unique_lock lock(session_mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) return false;
+    frames_.presented();
+    if (session_->given_back()) return true;
+    const std::uint64_t generation = begin_frame();
+    if (shown_generation_ == generation) return true;
+    snapshot_concurrently(picture_);
+    session_->present(picture_);
+    shown_generation_ = generation;
+    return true;
+  }
+
   std::unique_ptr<terminal::Session> session_;
+  // The session has one user at a time: the program's thread in its keyboard calls, or the frame
+  // thread. Recursive, because a program ended from inside a keyboard call (a hangup) runs
+  // finish() on the same thread.
+  std::recursive_mutex session_mutex_;
   terminal::Picture picture_;  // kept, so that each showing need not clear a new one
   std::optional<Clock::time_point> deferred_since_;
   std::optional<std::uint64_t> shown_generation_;  // the display's generation last presented
+  FrameThread frames_;  // last: it calls the members above, and stops before they go
 };
 
 void finish_at_exit() {

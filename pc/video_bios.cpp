@@ -15,9 +15,10 @@ using detail::machine;
 void set_cursor_shape(Regs& r) {
   detail::Machine& m = machine();
   ++m.counters.cursor_calls;
-  if (m.cursor_start != r.ch || m.cursor_end != r.cl) detail::display_changed();
-  m.cursor_start = r.ch;
-  m.cursor_end = r.cl;
+  const bool changed = m.cursor_start != r.ch || m.cursor_end != r.cl;
+  detail::publish(m.cursor_start, r.ch);
+  detail::publish(m.cursor_end, r.cl);
+  if (changed) detail::display_changed();
 }
 
 // 02h: set cursor position. The BIOS keeps a place for each of the eight pages; page 0's is the
@@ -31,9 +32,10 @@ void set_cursor_position(Regs& r) {
     m.other_pages[r.bh - 1U] = {r.dh, r.dl};
     return;
   }
-  if (m.cursor_row != r.dh || m.cursor_column != r.dl) detail::display_changed();
-  m.cursor_row = r.dh;
-  m.cursor_column = r.dl;
+  const bool changed = m.cursor_row != r.dh || m.cursor_column != r.dl;
+  detail::publish(m.cursor_row, r.dh);
+  detail::publish(m.cursor_column, r.dl);
+  if (changed) detail::display_changed();
 }
 
 // 03h: read cursor shape and the page's position.
@@ -60,7 +62,6 @@ void scroll_up(Regs& r) {
   const int bottom = std::min<int>(r.dh, kScreenRows - 1);
   const int right = std::min<int>(r.dl, kScreenColumns - 1);
   if (top > bottom || left > right) return;
-  detail::display_changed();
   const int height = bottom - top + 1;
   const int lines = (r.al == 0 || r.al >= height) ? height : r.al;
   const auto blank = static_cast<std::uint16_t>(r.bh << 8 | ' ');
@@ -72,6 +73,7 @@ void scroll_up(Regs& r) {
       detail::set_screen_cell(row * kScreenColumns + column, cell);
     }
   }
+  detail::display_changed();
 }
 
 // 09h: write AL with attribute BL, CX times, from the page's cursor on; the cursor stays. The
@@ -92,13 +94,13 @@ void write_character(Regs& r) {
     detail::log_event({StoreEvent::Kind::kBiosWrite, static_cast<std::uint16_t>(start), cell,
                        static_cast<std::uint16_t>(count)});
   }
-  const std::span<std::uint8_t> memory = detail::fitted_memory();
-  if (count > 0 && start < detail::kPageBytes) detail::display_changed();
-  for (std::size_t at = start; at + 1 < memory.size() && at < start + 2 * std::size_t(count);
-       at += 2) {
-    memory[at] = r.al;
-    memory[at + 1] = r.bl;
+  // Cells are words: `start` is even, as every page starts at an even offset.
+  const std::span<detail::DisplayWord> memory = detail::fitted_memory();
+  for (std::size_t word = start / 2; word < memory.size() && word < start / 2 + std::size_t(count);
+       ++word) {
+    detail::publish(memory[word], cell);
   }
+  if (count > 0 && start < detail::kPageBytes) detail::display_changed();
 }
 
 // 0Fh: read video mode.

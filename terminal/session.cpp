@@ -591,7 +591,17 @@ void Session::show(const Picture& picture) {
     }
   }
   if (batch_.empty() || output_gone_) return;
-  if (!tty::write_all(tty::kOutput, batch_)) output_gone_ = true;
+  switch (tty::write_batch(batch_)) {
+    case tty::BatchWrite::kWritten:
+      break;
+    case tty::BatchWrite::kGone:
+      output_gone_ = true;
+      break;
+    case tty::BatchWrite::kHeldOff:
+      // A signal's handler is giving the terminal back: once it is taken again, draw it whole.
+      forget_shown();
+      break;
+  }
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -159,10 +160,37 @@ void discard_unread_input() {
   }
 }
 
+// The batch being written (write_batch) and by which thread, against the terminal being given
+// back. Dekker-style, both sequentially consistent: a writer marks itself and then looks for
+// `leaving`; the restore sets `leaving` and then looks for a writer, so one of them sees the other.
+std::atomic<long> batch_writer{0};  // the writing thread's id, 0 when none
+std::atomic<bool> leaving{false};
+static_assert(std::atomic<long>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+// How long a restore waits for another thread's batch: a terminal that has stopped reading must
+// not keep the process from giving it back and ending.
+constexpr long kMostBatchWaitMs = 200;
+
+long this_thread_id() { return ::syscall(SYS_gettid); }
+
+// Async-signal-safe.
+void hold_off_batches() {
+  leaving.store(true);
+  const long self = this_thread_id();
+  const long start = milliseconds_now();
+  for (;;) {
+    const long writer = batch_writer.load();
+    // A batch of this very thread was interrupted by the signal: it cannot finish first.
+    if (writer == 0 || writer == self || milliseconds_now() - start >= kMostBatchWaitMs) return;
+    const timespec pause{0, 1'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
 // The leave string, the unread input thrown away, and the saved modes: the terminal as it was
 // found. Every way out ends here.
 void restore_terminal() {
   const int saved_errno = errno;
+  hold_off_batches();
   if (state == kHeld) {
     write_all(kOutput, hold.leave.view());
     discard_unread_input();
@@ -175,6 +203,7 @@ void restore_terminal() {
 void enter_terminal() {
   ::tcsetattr(kInput, TCSANOW, &hold.raw);
   write_all(kOutput, hold.enter.view());
+  leaving.store(false);
 }
 
 void set_default_and_raise(int signal) {
@@ -401,6 +430,15 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
+BatchWrite write_batch(std::string_view bytes) {
+  batch_writer.store(this_thread_id());
+  BatchWrite result = BatchWrite::kHeldOff;
+  if (!leaving.load())
+    result = write_all(kOutput, bytes) ? BatchWrite::kWritten : BatchWrite::kGone;
+  batch_writer.store(0);
+  return result;
+}
+
 termios raw_modes(const termios& saved) {
   termios raw = saved;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
@@ -439,6 +477,7 @@ bool take(const termios& saved, const termios& raw, std::string_view enter,
     state = kHeld;
   }
   write_all(kOutput, enter);
+  leaving.store(false);
   return true;
 }
 

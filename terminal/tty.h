@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace wendril::terminal::tty {
@@ -18,6 +19,17 @@ inline constexpr int kOutput = 1;  // standard output: the picture
 // more is waited for with poll (never a busy loop). False when the terminal refuses the bytes for
 // good (hung up). Async-signal-safe.
 bool write_all(int fd, std::string_view bytes);
+
+enum class BatchWrite : std::uint8_t {
+  kWritten,
+  kGone,     // the terminal refuses the bytes for good (hung up)
+  kHeldOff,  // the terminal is being given back (a signal's handler): nothing was written
+};
+// Writes one batch of the session's to standard output, from whichever thread presents. A
+// signal's handler that gives the terminal back waits (within a bound) for a batch that another
+// thread is writing, so that no batch's bytes land inside or after its leave string; a batch that
+// has not begun by then is held off until the terminal is taken again.
+BatchWrite write_batch(std::string_view bytes);
 
 // Raw input as the session needs it: no echo, no line editing, no signals from keys, no flow
 // control, no CR/NL translation, no output processing, 8-bit characters, reads that wait for one

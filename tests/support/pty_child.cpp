@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -272,6 +273,15 @@ PtyChild::PtyChild(const PtyOptions& options)
   std::vector<std::string> args{options.program};
   args.insert(args.end(), options.args.begin(), options.args.end());
   std::vector<std::string> env = options.env;
+  // A sanitizer build's settings for the run reach the programs it starts, whatever environment
+  // a test gives them: they say how the sanitizer itself behaves, not the program.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+    const char* value = std::getenv(name);
+    const std::string prefix = std::string(name) + "=";
+    const bool given = std::any_of(env.begin(), env.end(),
+                                   [&](const std::string& e) { return e.starts_with(prefix); });
+    if (value != nullptr && !given) env.push_back(prefix + value);
+  }
   const std::vector<char*> argv = c_strings(args);
   const std::vector<char*> envp = c_strings(env);
 

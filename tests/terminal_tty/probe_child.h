@@ -64,24 +64,28 @@ inline bool raw(const termios& t) {
          (t.c_oflag & OPOST) == 0;
 }
 
-// Under AddressSanitizer its own handlers take the faults it watches (after the terminal has been
-// given back): it reports them and exits with status 1.
+// Under AddressSanitizer and ThreadSanitizer their own handlers take the faults they watch (after
+// the terminal has been given back): they report them and exit, with status 1 and 66.
 #if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kAddressSanitizer = true;
+inline constexpr int kFaultExitStatus = 1;
+#elif defined(__SANITIZE_THREAD__)
+inline constexpr int kFaultExitStatus = 66;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-inline constexpr bool kAddressSanitizer = true;
+inline constexpr int kFaultExitStatus = 1;
+#elif __has_feature(thread_sanitizer)
+inline constexpr int kFaultExitStatus = 66;
 #else
-inline constexpr bool kAddressSanitizer = false;
+inline constexpr int kFaultExitStatus = 0;
 #endif
 #else
-inline constexpr bool kAddressSanitizer = false;
+inline constexpr int kFaultExitStatus = 0;
 #endif
 
 // How the probe ends when `signal` comes.
 inline ExitStatus ended_by(int signal) {
   const bool sanitizer_takes = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE;
-  if (kAddressSanitizer && sanitizer_takes) return ExitStatus::exited_with(1);
+  if (kFaultExitStatus != 0 && sanitizer_takes) return ExitStatus::exited_with(kFaultExitStatus);
   return ExitStatus::killed_by(signal);
 }
 

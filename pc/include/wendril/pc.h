@@ -92,6 +92,11 @@ class Host {
   // keyboard service, which takes it again and shows the display whole. A host that took nothing
   // does nothing.
   virtual void give_back() {}
+  // What the display shows has changed since the host last began a frame (begin_frame): called
+  // once for the first such change, on the program's thread, from inside the store or service
+  // that made it. A host that keeps a terminal live shows the display within a frame of it; it
+  // must not call the machine from here.
+  virtual void frame_due() {}
 };
 
 // The machine's fitted display: mode 3 (colour, memory at 0xB800) or 7 (monochrome, 0xB000); any
@@ -114,6 +119,15 @@ void install_host(std::unique_ptr<Host> host);
 [[nodiscard]] terminal::Picture snapshot();
 // The same, into `picture`: for a caller that takes a picture often.
 void snapshot_into(terminal::Picture& picture);
+
+// The start of a host's picture of the display: from now on the next change asks for a frame
+// again (Host::frame_due). Returns display_generation() as of the picture about to be taken,
+// which holds every change counted up to it.
+std::uint64_t begin_frame();
+// What the display shows, taken on a thread other than the program's while the program may be
+// storing: each cell as it was or as it became at that moment, never a data race. Slower than
+// snapshot_into, which only the program's own thread may call.
+void snapshot_concurrently(terminal::Picture& picture);
 
 // A count that moves on whenever what snapshot() returns may have changed: a store that changes
 // page 0, a BIOS write, scroll or blank, a cursor shape or place that differs, a change of video

@@ -1,0 +1,62 @@
+#include "frame_thread.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <utility>
+
+namespace wendril::pc {
+
+FrameThread::FrameThread(std::chrono::milliseconds frame, std::function<bool()> present)
+    : frame_(frame), present_(std::move(present)) {
+  // Every signal goes to the program's threads: the terminal's handlers (stop, resize, the
+  // endings) run there, as they would without this thread. The new thread inherits the mask.
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+  thread_ = std::thread([this] { run(); });
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+FrameThread::~FrameThread() { stop(); }
+
+void FrameThread::request() {
+  {
+    const std::lock_guard lock(mutex_);
+    if (due_since_) return;
+    due_since_ = Clock::now();
+  }
+  wake_.notify_one();
+}
+
+void FrameThread::presented() {
+  const std::lock_guard lock(mutex_);
+  due_since_.reset();
+}
+
+void FrameThread::stop() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void FrameThread::run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stopping_ || due_since_.has_value(); });
+    if (stopping_) return;
+    // Early only to stop, or because the program's thread presented meanwhile.
+    const Clock::time_point deadline = *due_since_ + frame_;
+    if (wake_.wait_until(lock, deadline, [this] { return stopping_ || !due_since_; })) continue;
+    lock.unlock();
+    const bool shown = present_();
+    lock.lock();
+    if (!shown && due_since_) due_since_ = Clock::now();
+  }
+}
+
+}  // namespace wendril::pc
