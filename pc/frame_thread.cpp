@@ -3,12 +3,14 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace wendril::pc {
 
-FrameThread::FrameThread(std::chrono::milliseconds frame, std::function<bool()> present)
-    : frame_(frame), present_(std::move(present)) {
+FrameThread::FrameThread(std::chrono::milliseconds frame, std::chrono::milliseconds settle,
+                         std::function<bool()> present)
+    : frame_(frame), settle_(settle), present_(std::move(present)) {
   // Every signal goes to the program's threads: the terminal's handlers (stop, resize, the
   // endings) run there, as they would without this thread. The new thread inherits the mask.
   sigset_t all;
@@ -33,6 +35,7 @@ void FrameThread::request() {
 void FrameThread::presented() {
   const std::lock_guard lock(mutex_);
   due_since_.reset();
+  last_picture_ = Clock::now();
 }
 
 void FrameThread::stop() {
@@ -50,7 +53,7 @@ void FrameThread::run() {
     wake_.wait(lock, [this] { return stopping_ || due_since_.has_value(); });
     if (stopping_) return;
     // Early only to stop, or because the program's thread presented meanwhile.
-    const Clock::time_point deadline = *due_since_ + frame_;
+    const Clock::time_point deadline = std::max(*due_since_ + settle_, last_picture_ + frame_);
     if (wake_.wait_until(lock, deadline, [this] { return stopping_ || !due_since_; })) continue;
     lock.unlock();
     const bool shown = present_();

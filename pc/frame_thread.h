@@ -5,10 +5,12 @@
 // Why a thread: a program that stores and then sleeps or computes makes no further call in which
 // the host could present, and nothing that runs inside the program (a timer signal) may safely
 // write the terminal or touch the presenter. The thread sleeps on a condition variable while
-// nothing has changed, so an unchanging display costs no CPU; the first change after a picture
-// wakes it, and it presents one frame period later, so a program that stores without pause gets
+// nothing has changed, so an unchanging display costs no CPU. The first change after a picture
+// wakes it, and it presents a settling time later, but never sooner than a frame after the last
+// picture: a store is on the terminal within a frame, a program that stores without pause gets
 // at most one picture a frame, and a refresh that the program completes and then waits for a key
-// on is presented by the program's own thread, whole, before the thread's turn comes.
+// on is presented by the program's own thread, whole, before the thread's turn comes (a refresh
+// takes microseconds; the settling time is milliseconds).
 #pragma once
 
 #include <chrono>
@@ -26,7 +28,8 @@ class FrameThread {
   // `present` shows the display if it has changed since the last picture. It returns false when
   // it cannot now (the program's thread holds the terminal): the thread looks again a frame
   // later, until the program's thread has presented (presented()) or `present` has.
-  FrameThread(std::chrono::milliseconds frame, std::function<bool()> present);
+  FrameThread(std::chrono::milliseconds frame, std::chrono::milliseconds settle,
+              std::function<bool()> present);
   ~FrameThread();
   FrameThread(const FrameThread&) = delete;
   FrameThread& operator=(const FrameThread&) = delete;
@@ -42,10 +45,12 @@ class FrameThread {
   void run();
 
   const std::chrono::milliseconds frame_;
+  const std::chrono::milliseconds settle_;
   const std::function<bool()> present_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::optional<Clock::time_point> due_since_;  // when the first change not yet shown was made
+  Clock::time_point last_picture_{};
   bool stopping_ = false;
   std::thread thread_;
 };

@@ -28,6 +28,10 @@ using Clock = std::chrono::steady_clock;
 // keys already waiting, the picture may wait this long, so that a burst of type-ahead costs one
 // picture and not one per key.
 constexpr auto kFrame = std::chrono::milliseconds(16);
+// How long after the first change the presenting thread waits for more before it presents: far
+// longer than a refresh takes, so that the program's own thread presents a refresh that ends in a
+// key wait, and short enough that a store reaches the terminal well within a frame.
+constexpr auto kSettle = std::chrono::milliseconds(8);
 
 constexpr int kHangupStatus = 1;
 constexpr int kBreakStatus = 130;  // as a shell reports a program ended by Ctrl-C
@@ -39,7 +43,7 @@ class TerminalHost final : public Host {
  public:
   explicit TerminalHost(std::unique_ptr<terminal::Session> session)
       : session_(std::move(session)),
-        frames_(kFrame, [this] { return present_from_frame_thread(); }) {
+        frames_(kFrame, kSettle, [this] { return present_from_frame_thread(); }) {
     active_host = this;
   }
   ~TerminalHost() override {
