@@ -2,7 +2,8 @@
 // display, a picture drawn before a sleep or a long computation, a loop that draws without pause.
 // Each writes a line to descriptor 3 once a store is made, so the test knows when it was made.
 //
-//   live_probe progress STEPS PERIOD_MS   "working: step N of STEPS" every PERIOD_MS, no key read
+//   live_probe progress STEPS PERIOD_MS   "working: step N of STEPS" every PERIOD_MS, no key read,
+//                                          the last one kept a second
 //   live_probe sleep                       a picture, then a 60 s sleep; SIGTERM ends it
 //   live_probe compute                     "Working..." then a second of computing, then "Done"
 //   live_probe storm SECONDS               a row of digits stored without pause for SECONDS
@@ -55,6 +56,8 @@ int progress(int steps, int period_ms) {
     report("stored", step);
     std::this_thread::sleep_for(std::chrono::milliseconds(period_ms));
   }
+  // The last step stays up a while before the terminal is given back.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
   endwin();
   return 0;
 }

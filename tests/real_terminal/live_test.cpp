@@ -1,0 +1,45 @@
+// A progress display in a real xterm: every step shows while it is the latest, with no key read,
+// read back from the emulator's own screen dump.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "real_terminal.h"
+
+namespace wendril::test::x11 {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class LiveDisplay : public RealTerminalTest {};
+
+TEST_F(LiveDisplay, AProgressDisplayShowsEveryStepInXterm) {
+  constexpr int kSteps = 5;
+  constexpr int kPeriodMs = 600;
+  TerminalOptions options;
+  options.program = WENDRIL_LIVE_PROBE;
+  options.args = {"progress", std::to_string(kSteps), std::to_string(kPeriodMs)};
+  options.term = default_term(Emulator::kXterm);
+  const auto window = open(Emulator::kXterm, options);
+  std::set<int> seen;
+  std::string last;
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(kSteps * kPeriodMs) + kPatience;
+  while (static_cast<int>(seen.size()) < kSteps && Clock::now() < deadline && window->running()) {
+    last = window->dump().row_text(10);
+    const std::size_t at = last.find("working: step ");
+    if (at != std::string::npos) seen.insert(std::atoi(last.c_str() + at + 14));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::string steps;
+  for (const int step : seen) steps += std::to_string(step) + " ";
+  EXPECT_EQ(static_cast<int>(seen.size()), kSteps)
+      << "steps seen: " << steps << "; row 10: " << last;
+}
+
+}  // namespace
+}  // namespace wendril::test::x11
