@@ -11,12 +11,17 @@ namespace wendril::pc {
 FrameThread::FrameThread(std::chrono::milliseconds frame, std::chrono::milliseconds settle,
                          std::function<bool()> present)
     : frame_(frame), settle_(settle), present_(std::move(present)) {
-  // Every signal goes to the program's threads: the terminal's handlers (stop, resize, the
-  // endings) run there, as they would without this thread. The new thread inherits the mask.
-  sigset_t all;
+  // Every signal sent to the process goes to the program's threads: the terminal's handlers
+  // (stop, resize, the endings) run there, as they would without this thread. A fault of this
+  // thread's own stays deliverable here, or the kernel would end the process without the handler
+  // that gives the terminal back. The new thread inherits the mask.
+  sigset_t sent;
   sigset_t previous;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+  sigfillset(&sent);
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) {
+    sigdelset(&sent, fault);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &sent, &previous);
   thread_ = std::thread([this] { run(); });
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
