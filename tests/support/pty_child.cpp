@@ -345,6 +345,7 @@ void PtyChild::close_descriptors() {
 std::size_t PtyChild::read_once(int timeout_ms, std::size_t most) {
   // Answers that are due must not wait for the end of a long poll.
   if (answers_due_ && !answered_) timeout_ms = std::min(timeout_ms, remaining_ms(*answers_due_));
+  if (!answers_rest_.empty()) timeout_ms = std::min(timeout_ms, remaining_ms(rest_due_));
   pollfd fds[4];
   nfds_t count = 0;
   for (int fd : {master_, errors_fd_, reports_fd_, shell_fd_}) {
@@ -411,6 +412,10 @@ void PtyChild::resume_job() {
 }
 
 void PtyChild::answer_start_queries() {
+  if (!answers_rest_.empty() && Clock::now() >= rest_due_) {
+    send_answers(answers_rest_);
+    answers_rest_.clear();
+  }
   if (answered_ || !answers_due_ || Clock::now() < *answers_due_) return;
   answered_ = true;
   const Answers& a = *answers_;
@@ -427,7 +432,14 @@ void PtyChild::answer_start_queries() {
     reply += "\x1b[?66;" + std::to_string(a.application_keypad) + "$y";
   }
   if (a.position_column > 0) reply += "\x1b[1;" + std::to_string(a.position_column) + "R";
+  if (a.cursor_style >= 0) reply += "\x1bP1$r" + std::to_string(a.cursor_style) + " q\x1b\\";
   if (a.device_attributes) reply += "\x1b[?62;22c";
+  const std::size_t cut = a.cut_after.empty() ? std::string::npos : reply.find(a.cut_after);
+  if (cut != std::string::npos) {
+    answers_rest_ = reply.substr(cut + a.cut_after.size());
+    reply.erase(cut + a.cut_after.size());
+    rest_due_ = Clock::now() + a.rest_delay;
+  }
   send_answers(reply);
 }
 

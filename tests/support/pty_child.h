@@ -36,6 +36,11 @@ struct Answers {
   int bracketed_paste = -1;     // the DECRPM value for mode 2004; -1 sends none
   int meta_sends_escape = -1;   // for mode 1036 (Alt as ESC first)
   int application_keypad = -1;  // for mode 66 (DECNKM, the keypad in application mode)
+  int cursor_style = -1;        // DECRQSS's answer for DECSCUSR (DCS 1 $ r Ps SP q ST); -1 none
+  // Cut the answers after the first `cut_after` in them (empty: not cut), the rest sent
+  // `rest_delay` after the first part, as a terminal over a slow link may send them.
+  std::string cut_after{};
+  std::chrono::milliseconds rest_delay{0};
 };
 
 struct PtyOptions {
@@ -184,6 +189,8 @@ class PtyChild {
   std::optional<Answers> answers_;
   std::optional<std::chrono::steady_clock::time_point> answers_due_;
   bool answered_ = false;
+  std::string answers_rest_;  // the answers' rest, once they have been cut
+  std::chrono::steady_clock::time_point rest_due_{};
   bool job_control_ = false;
   int master_ = -1;
   int slave_ = -1;       // held open to read the modes and the input queue, as a terminal can
