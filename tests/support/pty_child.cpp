@@ -461,6 +461,20 @@ bool PtyChild::write(std::string_view bytes, bool read_output, std::chrono::mill
   return true;
 }
 
+bool PtyChild::write_paced(std::string_view bytes, std::size_t per_second) {
+  constexpr std::size_t kPiece = 512;
+  const Clock::time_point start = Clock::now();
+  for (std::size_t sent = 0; sent < bytes.size();) {
+    const std::size_t piece = std::min(kPiece, bytes.size() - sent);
+    if (!write(bytes.substr(sent, piece))) return false;
+    sent += piece;
+    const Clock::time_point due =
+        start + std::chrono::microseconds(sent * 1'000'000 / std::max<std::size_t>(per_second, 1));
+    while (Clock::now() < due) read_once(remaining_ms(due));
+  }
+  return true;
+}
+
 std::size_t PtyChild::read_some(std::size_t most) {
   const std::size_t before = output_.size();
   read_once(0, most);
@@ -627,6 +641,10 @@ termios PtyChild::modes() const {
   termios t{};
   if (slave_ >= 0) ::tcgetattr(slave_, &t);
   return t;
+}
+
+void PtyChild::set_modes(const termios& modes) const {
+  if (slave_ >= 0) ::tcsetattr(slave_, TCSANOW, &modes);
 }
 
 int PtyChild::unread_input() const {

@@ -112,6 +112,11 @@ class PtyChild {
   bool write(std::string_view bytes, bool read_output = true,
              std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+  // Types `bytes` at `per_second`, a piece at a time, as a slow paste arrives, reading the output
+  // meanwhile; it goes on once the program has ended, as a terminal's paste does. False when a
+  // piece could not be written (see write).
+  bool write_paced(std::string_view bytes, std::size_t per_second);
+
   // Reads at most `most` bytes of what the program has written, without waiting; how many.
   std::size_t read_some(std::size_t most);
   // Reads what the program writes for `duration`.
@@ -152,6 +157,8 @@ class PtyChild {
   [[nodiscard]] pid_t pid() const { return pid_; }
   // The terminal's current modes, and those it had when the program started.
   [[nodiscard]] termios modes() const;
+  // Sets the terminal's modes, as another program on it (stty) does.
+  void set_modes(const termios& modes) const;
   [[nodiscard]] const termios& initial_modes() const { return initial_modes_; }
   // Bytes typed that the program has not read yet.
   [[nodiscard]] int unread_input() const;

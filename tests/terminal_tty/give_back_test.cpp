@@ -95,6 +95,50 @@ TEST(TerminalGiveBack, ForAWhileThenTakenAgain) {
   EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
 }
 
+// A program run while the terminal is given back (a shell-out) may leave it raw (stty raw -echo):
+// the end gives back the modes found at the program's start all the same, not the shell-out's.
+TEST(TerminalGiveBack, TheModesFoundAtTheStartAreGivenBackWhateverAShellOutLeft) {
+  PtyChild child(probe_options({"giveback"}));
+  ASSERT_TRUE(ready(child));
+  ASSERT_TRUE(child.write("k"));
+  EXPECT_EQ(child.next_report(kPatience), "256B");
+  ASSERT_EQ(child.next_report(kPatience), "given");
+  termios left_raw = child.modes();
+  ::cfmakeraw(&left_raw);
+  child.set_modes(left_raw);
+  ASSERT_TRUE(child.write("m"));
+  child.signal(SIGUSR2);
+  EXPECT_EQ(child.next_report(kPatience), "326D");
+  EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
+  EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
+}
+
+// Where the terminal brackets pastes, bracketed paste is on while the program runs: pasted text
+// still arrives as typed keys, and a slow paste (16 KB at 50 KB/s, as over a slow link) still
+// arriving when the program ends at its first key is thrown away to its end marker, none of it
+// left for the shell. A terminal that does not bracket keeps today's bounds.
+TEST(TerminalGiveBack, ASlowBracketedPasteIsThrownAwayToItsEnd) {
+  {
+    PtyOptions options = probe_options({"keys", "3"});
+    options.answers->bracketed_paste = 2;
+    PtyChild child(options);
+    ASSERT_TRUE(ready(child));
+    ASSERT_TRUE(child.write("\x1b[200~ab\x1b[201~c"));
+    EXPECT_EQ(child.next_report(kPatience), "1E61");
+    EXPECT_EQ(child.next_report(kPatience), "3062");
+    EXPECT_EQ(child.next_report(kPatience), "2E63");
+    EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
+  }
+  PtyOptions options = probe_options({"wait", "return"});
+  options.answers->bracketed_paste = 2;
+  PtyChild child(options);
+  ASSERT_TRUE(ready(child));
+  ASSERT_TRUE(child.write_paced("\x1b[200~" + paste(16'000) + "\x1b[201~", 50'000));
+  EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
+  EXPECT_EQ(child.unread_input(), 0);
+  EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
+}
+
 // What the session changes, it puts back as it was: bracketed paste, on while the program runs
 // where the terminal reported it off, off again on leaving; left alone where it was on or not
 // reported. The cursor's shape is put back only once one was set: as the terminal reported it

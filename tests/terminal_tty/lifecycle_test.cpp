@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,9 @@ TEST(TerminalLifecycle, RefusesWhatItCannotDriveWithOneLineAndStatus1) {
       {"stdin not a terminal", [](PtyOptions& o) { o.stdin_not_tty = true; }, "standard input"},
       {"stdout not a terminal", [](PtyOptions& o) { o.stdout_not_tty = true; }, "standard output"},
       {"TERM dumb", [](PtyOptions& o) { o.env = probe_environment({"TERM=dumb"}); }, "TERM"},
+      {"TERM vt52", [](PtyOptions& o) { o.env = probe_environment({"TERM=vt52"}); }, "VT52"},
+      {"a VT52 variant", [](PtyOptions& o) { o.env = probe_environment({"TERM=vt52-basic"}); },
+       "VT52"},
       {"TERM unset", [](PtyOptions& o) { o.env = probe_environment({}); }, "TERM"},
       {"TERM empty", [](PtyOptions& o) { o.env = probe_environment({"TERM="}); }, "TERM"},
   };
@@ -139,6 +143,25 @@ TEST(TerminalLifecycle, StopGivesTheTerminalBackAndContinueRepaints) {
   ASSERT_FALSE(end.timed_out);
   EXPECT_EQ(end, ExitStatus::exited_with(0));
   EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
+}
+
+// A continue sent while the stop's restore is under way (it waits for the input to go quiet) comes
+// after the stop, so it is the last word: the program goes on and is not left stopped.
+TEST(TerminalLifecycle, AContinueSentJustAfterAStopWins) {
+  for (const int delay_ms : {1, 5, 10}) {
+    SCOPED_TRACE(std::to_string(delay_ms) + " ms");
+    PtyOptions options = probe_options({"wait", "return"});
+    options.job_control = true;
+    PtyChild child(options);
+    ASSERT_TRUE(ready(child));
+    child.signal(SIGTSTP);
+    ::usleep(static_cast<useconds_t>(delay_ms) * 1000);
+    child.signal(SIGCONT);
+    child.pump_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(child.write("k"));
+    EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0)) << "left stopped";
+    EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
+  }
 }
 
 // The terminal goes away while the program waits for a key: it ends with status 1, through the end

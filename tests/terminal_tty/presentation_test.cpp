@@ -274,6 +274,27 @@ TEST(TerminalPresentation, StartAnswersDecideWhatIsUsed) {
   }
 }
 
+// The start-up test of REP writes a glyph; it is gone again before anything else is written, so
+// nothing of it shows until the first picture, however long that takes.
+TEST(TerminalPresentation, NothingOfTheStartUpTestStaysVisible) {
+  for (const int column : {3, 2}) {
+    SCOPED_TRACE(column == 3 ? "repeats" : "does not repeat");
+    PtyOptions options = probe_options({"wait", "return"});
+    options.answers->position_column = column;
+    PtyChild child(options);
+    ASSERT_TRUE(ready(child));
+    const std::string& out = child.output();
+    const std::size_t queries_end = out.find("\x1b[c");
+    ASSERT_NE(queries_end, std::string::npos);
+    VtermScreen before_picture;
+    before_picture.feed(std::string_view(out).substr(0, queries_end + 3));
+    EXPECT_EQ(before_picture.row_text(0).find_first_not_of(' '), std::string::npos)
+        << before_picture.row_text(0);
+    ASSERT_TRUE(child.write("k"));
+    EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
+  }
+}
+
 // Keys already waiting let the picture wait one frame, so forty typed-ahead keys cost a picture or
 // two, not forty; and before the program waits again the terminal shows the display as it is.
 TEST(TerminalPresentation, BurstOfTypeAheadCostsFewerPicturesThanKeys) {
