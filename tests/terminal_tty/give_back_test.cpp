@@ -64,53 +64,45 @@ TEST(TerminalGiveBack, APasteStillBeingWrittenIsThrownAwayToItsEnd) {
 }
 
 // The program is done with the screen for now (endwin): the terminal is given back as it was
-// found, with nothing typed left over; the next key read takes it again and repaints in full.
+// found, with nothing typed left over; the next key read takes it again and repaints in full. A
+// program run meanwhile (a shell-out) may leave the terminal raw (stty raw -echo): the end gives
+// back the modes found at the program's start all the same, not the shell-out's.
 TEST(TerminalGiveBack, ForAWhileThenTakenAgain) {
-  PtyChild child(probe_options({"giveback"}));
-  ASSERT_TRUE(ready(child));
-  ASSERT_TRUE(child.write("k"));
-  EXPECT_EQ(child.next_report(kPatience), "256B");
-  ASSERT_EQ(child.next_report(kPatience), "given");
-  child.pump_for(std::chrono::milliseconds(20));
-  EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
-  EXPECT_TRUE(ends_with(child.output(), kLeaveTail));
-  EXPECT_EQ(child.unread_input(), 0);
+  for (const bool left_raw : {false, true}) {
+    SCOPED_TRACE(left_raw ? "a shell-out left it raw" : "as it was given back");
+    PtyChild child(probe_options({"giveback"}));
+    ASSERT_TRUE(ready(child));
+    ASSERT_TRUE(child.write("k"));
+    EXPECT_EQ(child.next_report(kPatience), "256B");
+    ASSERT_EQ(child.next_report(kPatience), "given");
+    child.pump_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
+    EXPECT_TRUE(ends_with(child.output(), kLeaveTail));
+    EXPECT_EQ(child.unread_input(), 0);
+    if (left_raw) {
+      termios modes = child.modes();
+      ::cfmakeraw(&modes);
+      child.set_modes(modes);
+    }
 
-  ASSERT_TRUE(child.write("m"));
-  child.signal(SIGUSR2);
-  EXPECT_EQ(child.next_report(kPatience), "326D");
-  EXPECT_TRUE(raw(child.modes()) || !child.running());
-  terminal::TerminalFeatures features = probe_features();
-  const terminal::Picture picture = probe_picture();
-  EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
-  // Taken again, the terminal showed the picture whole before the program ended.
-  VtermScreen again;
-  const std::string& out = child.output();
-  const std::size_t taken = out.find("\x1b[?1049h", out.find(kLeaveTail));
-  const std::size_t left = out.rfind("\x1b(B\x1b[0m");
-  ASSERT_NE(taken, std::string::npos);
-  ASSERT_GT(left, taken);
-  again.feed(out.substr(taken, left - taken));
-  EXPECT_EQ(compare_screen(again, picture, features), "");
-  EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
-}
-
-// A program run while the terminal is given back (a shell-out) may leave it raw (stty raw -echo):
-// the end gives back the modes found at the program's start all the same, not the shell-out's.
-TEST(TerminalGiveBack, TheModesFoundAtTheStartAreGivenBackWhateverAShellOutLeft) {
-  PtyChild child(probe_options({"giveback"}));
-  ASSERT_TRUE(ready(child));
-  ASSERT_TRUE(child.write("k"));
-  EXPECT_EQ(child.next_report(kPatience), "256B");
-  ASSERT_EQ(child.next_report(kPatience), "given");
-  termios left_raw = child.modes();
-  ::cfmakeraw(&left_raw);
-  child.set_modes(left_raw);
-  ASSERT_TRUE(child.write("m"));
-  child.signal(SIGUSR2);
-  EXPECT_EQ(child.next_report(kPatience), "326D");
-  EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
-  EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
+    ASSERT_TRUE(child.write("m"));
+    child.signal(SIGUSR2);
+    EXPECT_EQ(child.next_report(kPatience), "326D");
+    EXPECT_TRUE(raw(child.modes()) || !child.running());
+    terminal::TerminalFeatures features = probe_features();
+    const terminal::Picture picture = probe_picture();
+    EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
+    // Taken again, the terminal showed the picture whole before the program ended.
+    VtermScreen again;
+    const std::string& out = child.output();
+    const std::size_t taken = out.find("\x1b[?1049h", out.find(kLeaveTail));
+    const std::size_t left = out.rfind("\x1b(B\x1b[0m");
+    ASSERT_NE(taken, std::string::npos);
+    ASSERT_GT(left, taken);
+    again.feed(out.substr(taken, left - taken));
+    EXPECT_EQ(compare_screen(again, picture, features), "");
+    EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
+  }
 }
 
 // Where the terminal brackets pastes, bracketed paste is on while the program runs: pasted text
