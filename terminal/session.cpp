@@ -701,6 +701,12 @@ void Session::close() {
   tty::give_back();
 }
 
+void Session::close_after_hangup() {
+  if (!open_) return;
+  open_ = false;
+  tty::give_back_after_hangup();
+}
+
 void Session::give_back() {
   if (!open_ || given_back_) return;
   given_back_ = true;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -294,8 +295,12 @@ void on_stop(int signal) {
   errno = saved_errno;
 }
 
+// When the last SIGCONT was caught (milliseconds_now), for give_back_after_hangup.
+volatile long last_continue_ms = -1;
+
 void on_continue(int) {
   const int saved_errno = errno;
+  last_continue_ms = milliseconds_now();
   // Whoever had the terminal while the process was stopped may have changed its modes.
   if (state == kHeld) ::tcsetattr(kInput, TCSANOW, &hold.raw);
   post(kContinued);
@@ -509,6 +514,37 @@ void give_back() {
 }
 
 bool held() { return state != kFree; }
+
+// A terminal that hangs up wakes its reader before (or while) the hangup's signals are sent:
+// SIGHUP and SIGCONT, by the kernel to the session leader and by tmux to a pane's process group.
+// They can come after the read that found the terminal gone, once the process is on its way out.
+// SIGHUP, whose handling is the default again once the terminal is given back, would turn the
+// exit into a death by SIGHUP; held off, it cannot. A late SIGCONT does worse: it cancels a
+// pending stop, and whatever stops the process at exit with ptrace waits for that stop for ever
+// (LeakSanitizer's exit-time check attaches to every thread, which queues a SIGSTOP, and then
+// spins until its tracer has seen each thread stop: a SIGCONT landing between the two leaves it at
+// 100 % of a core, a process nobody can hear). So the exit waits here for the late SIGCONT, held
+// off too so that it stays pending to be taken, unless one was caught just before, within a bound
+// for a hangup that sends none (a terminal that is not the controlling one).
+constexpr long kRecentContinueMs = 1000;
+constexpr long kLateSignalsWaitNs = 250'000'000;
+
+void give_back_after_hangup() {
+  sigset_t late;
+  sigemptyset(&late);
+  sigaddset(&late, SIGHUP);
+  sigaddset(&late, SIGCONT);
+  ::pthread_sigmask(SIG_BLOCK, &late, nullptr);
+  const long caught = last_continue_ms;
+  give_back();
+  if (caught >= 0 && milliseconds_now() - caught < kRecentContinueMs) return;
+  sigset_t continued;
+  sigemptyset(&continued);
+  sigaddset(&continued, SIGCONT);
+  const timespec bound{0, kLateSignalsWaitNs};
+  while (::sigtimedwait(&continued, nullptr, &bound) < 0 && errno == EINTR) {
+  }
+}
 
 void set_raw(const termios& raw) {
   const BlockCaught blocked;

@@ -42,6 +42,11 @@ void give_back();
 
 [[nodiscard]] bool held();
 
+// Gives the terminal back once it has hung up, before the process exits, and returns once the
+// hangup's late signals have come (or a short while has passed): SIGHUP and SIGCONT are held off
+// in the calling thread from here on (see tty.cpp).
+void give_back_after_hangup();
+
 // Replaces the raw modes (the size notice lets Ctrl-C end the program): set now where the
 // session's modes are on the terminal, and again after each stop.
 void set_raw(const termios& raw);

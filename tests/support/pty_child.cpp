@@ -332,6 +332,9 @@ PtyChild::~PtyChild() {
     ::kill(pid_, SIGKILL);
     wait_for_end();
   }
+  // Whatever the program started in its process group (a shell-out's children) and left behind
+  // ends with it, whatever the test's outcome.
+  if (pid_ > 0) ::kill(-pid_, SIGKILL);
   close_descriptors();
 }
 

@@ -165,16 +165,37 @@ TEST(TerminalLifecycle, AContinueSentJustAfterAStopWins) {
 }
 
 // The terminal goes away while the program waits for a key: it ends with status 1, through the end
-// of input under nohup (no SIGHUP comes), and through SIGHUP's handler otherwise.
+// of input under nohup (no SIGHUP comes), and through SIGHUP's handler otherwise. A terminal that
+// hangs up wakes the read before the hangup's signals come, and a job that is not the session
+// leader (whom alone the kernel signals) gets them later still, as tmux sends SIGHUP and SIGCONT to
+// a pane's process group once it has closed the pane: the program waits for them before it exits,
+// so that a late SIGCONT cannot cancel the stop with which an exit-time check (LeakSanitizer's
+// tracer) holds it, which would leave that check spinning for ever; nor does the late SIGHUP end
+// it.
 TEST(TerminalLifecycle, HangupWhileWaitingEndsItPromptly) {
-  for (const bool ignored : {true, false}) {
-    SCOPED_TRACE(ignored ? "SIGHUP ignored" : "SIGHUP default");
+  struct Case {
+    const char* name;
+    bool ignore_hangup;
+    bool job;  // the test sends the hangup's signals itself, late
+  };
+  const Case cases[] = {{"SIGHUP ignored", true, false},
+                        {"SIGHUP default", false, false},
+                        {"a job, the signals late", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     PtyOptions options = probe_options({"keys", "1"});
-    options.ignore_hangup = ignored;
+    options.ignore_hangup = c.ignore_hangup;
+    options.job_control = c.job;
     PtyChild child(options);
     ASSERT_TRUE(ready(child));
     child.pump_for(std::chrono::milliseconds(20));
     child.close_master();
+    if (c.job) {
+      ::usleep(100'000);
+      EXPECT_TRUE(child.running()) << "it exited before the hangup's signals came";
+      child.signal(SIGHUP);
+      child.signal(SIGCONT);
+    }
     const ExitStatus status = child.wait_exit(std::chrono::milliseconds(2000));
     ASSERT_FALSE(status.timed_out) << "still running after the hangup";
     EXPECT_EQ(status, ExitStatus::exited_with(1));

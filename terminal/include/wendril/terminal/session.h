@@ -171,6 +171,10 @@ class Session {
 
   // Gives the terminal back as it was found. Idempotent; the destructor calls it.
   void close();
+  // The same, once read_keys has found the terminal gone and the process is about to exit: it
+  // returns once the hangup's late signals have come (a short while at most), and holds SIGHUP
+  // and SIGCONT off in the calling thread from then on, so that neither ends or stalls the exit.
+  void close_after_hangup();
 
   [[nodiscard]] const TerminalReplies& replies() const { return replies_; }
   [[nodiscard]] const TerminalFeatures& features() const { return presenter_.features(); }
