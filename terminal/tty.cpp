@@ -563,8 +563,6 @@ void note_input(std::string_view bytes) {
   for (const char c : bytes) follow_paste(c);
 }
 
-bool paste_open() { return paste_watched != 0 && paste_is_open != 0; }
-
 unsigned take_events() { return events.exchange(0); }
 
 int wake_fd() { return state == kFree ? -1 : hold.wake_read; }

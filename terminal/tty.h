@@ -58,7 +58,6 @@ void set_raw(const termios& raw);
 void watch_paste(bool on);
 // Follows the paste brackets in bytes read from the terminal. Async-signal-safe.
 void note_input(std::string_view bytes);
-[[nodiscard]] bool paste_open();
 
 // Events that signal handlers post for the session to act on outside them.
 inline constexpr unsigned kResized = 1;    // SIGWINCH: the terminal's size may have changed

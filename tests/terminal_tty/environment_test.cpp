@@ -161,6 +161,33 @@ TEST(TerminalReplies, AnswersAreTakenOutAndNoted) {
   }
 }
 
+// The start of an answer cut short at the end of what has come: kept apart while answers are
+// owed, so that its rest is thrown away with it. Keys typed before it stay.
+TEST(TerminalReplies, AnUnfinishedAnswerIsFoundAtTheEnd) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool position_owed;
+    std::size_t at;  // npos: none
+  };
+  constexpr std::size_t kNone = std::string::npos;
+  const Case cases[] = {
+      {"DA1 cut after its first parameter", "ab\x1b[?62", false, 2},
+      {"a mode report cut after its ;", "\x1b[?2004;", false, 0},
+      {"the cursor's style cut", "x\x1bP1$r2", false, 1},
+      {"a position report cut, owed", "\x1b[1;", true, 0},
+      {"a position report cut, not owed", "\x1b[1;", false, kNone},
+      {"a finished answer", "\x1b[?62;22c", false, kNone},
+      {"a finished string", "\x1bP0$r\x1b\\", false, kNone},
+      {"a key after the start", "\x1b[?62\x1b[A", false, kNone},
+      {"keys only", "abc\x1b[A", false, kNone},
+      {"a lone Esc is the Esc key's", "\x1b", false, kNone},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(unfinished_reply(c.bytes, c.position_owed), c.at) << c.name;
+  }
+}
+
 struct PositionCase {
   const char* name;
   std::vector<std::string> reads;
