@@ -28,5 +28,7 @@ CommandResult run_command(const std::vector<std::string>& argv, const std::vecto
 bool end_process_group(pid_t group, std::chrono::milliseconds patience);
 // Waits until process `pid` (not the caller's child) has ended, or `patience` has passed.
 bool wait_until_gone(pid_t pid, std::chrono::milliseconds patience);
+// The processes whose parent is `parent`, as /proc tells.
+std::vector<pid_t> children_of(pid_t parent);
 
 }  // namespace wendril::test
