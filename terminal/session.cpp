@@ -130,8 +130,8 @@ constexpr bool is_known(int setting) {
 struct ChangedMode {
   int TerminalReplies::*setting;
   std::string_view on;   // while the session runs
-  std::string_view off;  // the setting every terminal starts in, where `starts_off`
-  bool starts_off;
+  std::string_view off;  // on every way out, where the session set it on
+  bool starts_off;       // every terminal starts with it off and users leave it so
 };
 // Bracketed paste, so that a paste still arriving at the end is known and thrown away to its end
 // (pasted text still reaches the program as typed keys: the decoder drops the brackets); Alt as
@@ -198,7 +198,7 @@ bool kitty_pushed(const ModeState& state) {
   return state.replies != nullptr && state.replies->kitty_keyboard && !state.notice_up;
 }
 
-// The modes the session changes in the terminal, each where kChangedModes' rule says so.
+// The modes the session changes in the terminal, each where the rule above ChangedMode says so.
 std::vector<const ChangedMode*> changed_modes(const ModeState& state) {
   std::vector<const ChangedMode*> modes;
   if (state.replies == nullptr) return modes;
