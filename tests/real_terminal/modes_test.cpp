@@ -127,7 +127,17 @@ TEST_F(RealTerminalTest, NothingOfThePictureStaysInGnuScreenWithoutAltscreen) {
   const std::string sockets = folder_.path().string() + "/screens";
   std::filesystem::create_directory(sockets);
   std::filesystem::permissions(sockets, std::filesystem::perms::owner_all);
-  std::ofstream(folder_.path().string() + "/screenrc") << "startup_message off\naltscreen off\n";
+  // screen detaches when its window closes and lives on in a session of its own: the session in
+  // this test's own socket folder is ended when the test ends, whatever its outcome.
+  struct QuitScreen {
+    std::string sockets;
+    ~QuitScreen() {
+      run_command({"/usr/bin/screen", "-X", "quit"},
+                  {"SCREENDIR=" + sockets, "PATH=/usr/bin:/bin"});
+    }
+  } quit_screen{sockets};
+  std::ofstream(folder_.path().string() + "/screenrc") << "startup_message off\nautodetach off\n"
+                                                          "altscreen off\n";
   TerminalOptions options;
   options.program = "/usr/bin/screen";
   options.args = {"-c",
