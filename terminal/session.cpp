@@ -255,11 +255,13 @@ std::string leave_string(const TerminalFeatures& features, const ModeState& stat
   return s;
 }
 
-std::string query_string(bool utf8) {
+// The cursor's style is asked only of a terminal that takes DECSCUSR: it is put back only where a
+// shape was set, and a terminal that parses no DCS string (the Linux console) would print it.
+std::string query_string(bool utf8, bool cursor_shape) {
   std::string s(kKittyQuery);
   for (const std::string_view query : kModeQueries) s += query;
   if (utf8) s += kRepeatTest;
-  s += kCursorStyleQuery;
+  if (cursor_shape) s += kCursorStyleQuery;
   s += kLastQuery;
   return s;
 }
@@ -604,7 +606,8 @@ void Session::set_notice(bool up) {
   if (replies_.kitty_keyboard) batch_ += up ? kKittyPop : kKittyPush;
   update_leave_string();
   tty::set_raw(raw_modes());
-  if (!up) discard_input();
+  // Thrown away by the next read of keys, on the side that reads them.
+  if (!up) typed_at_notice_ = true;
 }
 
 void Session::update_leave_string() {
@@ -656,7 +659,7 @@ std::unique_ptr<Session> Session::open(const TerminalEnvironment& environment,
   }
 
   const bool utf8 = options.codeset == Codeset::kUtf8;
-  tty::write_all(tty::kOutput, query_string(utf8));
+  tty::write_all(tty::kOutput, query_string(utf8, options.cursor_shape));
   std::string typed;
   TerminalReplies replies;
   read_replies(options.query_timeout, typed, replies);
@@ -786,6 +789,10 @@ bool input_waiting() {
 }  // namespace
 
 void Session::decode_into(std::span<std::uint16_t> out, ReadResult& result) {
+  if (typed_at_notice_) {
+    typed_at_notice_ = false;
+    discard_input();
+  }
   if (notice_up_) {
     // Nothing typed at the notice reaches the program (see set_notice).
     discard_keys({reinterpret_cast<const std::uint8_t*>(pending_.data()), pending_.size()},

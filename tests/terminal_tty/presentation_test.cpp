@@ -275,12 +275,24 @@ TEST(TerminalPresentation, StartAnswersDecideWhatIsUsed) {
 }
 
 // The start-up test of REP writes a glyph; it is gone again before anything else is written, so
-// nothing of it shows until the first picture, however long that takes.
+// nothing of it shows until the first picture, however long that takes. The cursor's style is
+// asked (a DCS string) only of terminals that take DECSCUSR: the Linux console parses no DCS and
+// would print it.
 TEST(TerminalPresentation, NothingOfTheStartUpTestStaysVisible) {
-  for (const int column : {3, 2}) {
-    SCOPED_TRACE(column == 3 ? "repeats" : "does not repeat");
+  struct Case {
+    const char* name;
+    std::string term;
+    int column;  // where the position report puts the cursor after the REP test
+    bool style_asked;
+  };
+  const Case cases[] = {{"repeats", "xterm-256color", 3, true},
+                        {"does not repeat", "tmux-256color", 2, true},
+                        {"the Linux console", "linux", 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     PtyOptions options = probe_options({"wait", "return"});
-    options.answers->position_column = column;
+    options.env = probe_environment({"TERM=" + c.term});
+    options.answers->position_column = c.column;
     PtyChild child(options);
     ASSERT_TRUE(ready(child));
     const std::string& out = child.output();
@@ -290,6 +302,7 @@ TEST(TerminalPresentation, NothingOfTheStartUpTestStaysVisible) {
     before_picture.feed(std::string_view(out).substr(0, queries_end + 3));
     EXPECT_EQ(before_picture.row_text(0).find_first_not_of(' '), std::string::npos)
         << before_picture.row_text(0);
+    EXPECT_EQ(out.find("\x1bP$q q") != std::string::npos, c.style_asked);
     ASSERT_TRUE(child.write("k"));
     EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
   }

@@ -223,8 +223,9 @@ class Session {
   bool cursor_shape_sent_ = false;  // a DECSCUSR went out: leaving puts the user's shape back
   termios first_modes_{};           // the terminal's modes at the start, given back at the end
   bool notice_up_ = false;          // the notice stands instead of the picture
-  bool replies_owed_ = false;       // DA1 has not come yet
-  std::string reply_rest_;          // the start of a late answer, until its rest comes
+  bool typed_at_notice_ = false;  // the picture is back: what waits unread was typed at the notice
+  bool replies_owed_ = false;     // DA1 has not come yet
+  std::string reply_rest_;        // the start of a late answer, until its rest comes
   std::chrono::steady_clock::time_point owed_until_{};
   TerminalSize size_;
   std::string pending_;            // input bytes not yet decoded
