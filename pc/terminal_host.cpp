@@ -1,7 +1,5 @@
 // The terminal host: the machine's display shown in the terminal the program runs in, and the keys
 // typed there handed to the BIOS buffer.
-#include <pthread.h>
-#include <signal.h>
 
 #include <array>
 #include <chrono>
@@ -113,15 +111,9 @@ class TerminalHost final : public Host {
     const terminal::ReadResult read = session_->read_keys(std::span(keys.data(), room), wait);
     for (std::size_t i = 0; i < read.count; ++i) buffer.push(keys[i]);
     if (read.hung_up) {
-      // Nobody is left to type a key: end rather than wait for ever. The kernel wakes the reader
-      // of a hung-up terminal before it sends the hangup signal, which can come once the
-      // terminal is given back and the signal's own handling restored: held off from here, it
-      // cannot turn this ending into a death by SIGHUP.
-      sigset_t hangup;
-      sigemptyset(&hangup);
-      sigaddset(&hangup, SIGHUP);
-      ::pthread_sigmask(SIG_BLOCK, &hangup, nullptr);
-      session_->close();
+      // Nobody is left to type a key: end rather than wait for ever, once the hangup's late
+      // signals can no longer end or stall the exit.
+      session_->close_after_hangup();
       std::exit(kHangupStatus);
     }
     return true;

@@ -42,6 +42,9 @@ constexpr std::string_view kBackgroundEraseFamilies[] = {
 // Terminal types without character and line insertion and deletion (ICH, DCH, IL, DL, insert
 // mode): the VT100 and the VT52 before it.
 constexpr std::string_view kNoEditingFamilies[] = {"vt52", "vt100"};
+// The VT52 family takes none of the ANSI control sequences the picture is drawn with: refused.
+constexpr std::string_view kVt52 = "vt52";
+constexpr char kCtrlC = 0x03;
 
 constexpr std::string_view kTrueColourNames[] = {"truecolor", "24bit"};
 // Terminal types with the 256-colour palette say so at their end (xterm-256color, tmux-256color).
@@ -55,8 +58,7 @@ constexpr std::string_view kNumericKeypadFamilies[] = {"linux"};
 // mouse report (X10 9, normal 1000, button 1002, any 1003, and the UTF-8 1005, SGR 1006 and urxvt
 // 1015 encodings) and focus reports off, which a shell or a crashed program may have left on.
 // Each mode is a sequence of its own: libvterm (and the terminals built on it) reads only the
-// first of several. Bracketed paste is turned off with the key modes, once the terminal has said
-// whether it had it on.
+// first of several. The key modes follow once the terminal has said how it had them.
 constexpr std::string_view kEnterModes[] = {
     "\x1b[?1049h", "\x1b[?7l",    "\x1b[?25l",   "\x1b[?9l",    "\x1b[?1000l", "\x1b[?1002l",
     "\x1b[?1003l", "\x1b[?1005l", "\x1b[?1006l", "\x1b[?1015l", "\x1b[?1004l",
@@ -66,44 +68,41 @@ constexpr std::string_view kEnterModes[] = {
 // unambiguous sequences. The alternate screen has its own stack, so push after entering it and pop
 // before leaving it.
 constexpr std::string_view kKittyPush = "\x1b[>1u";
-// While the program runs: Alt as an ESC before the key (xterm's metaSendsEscape, mode 1036), which
-// other terminals do already, rather than a character with its eighth bit set; and the keypad in
-// application mode (DECKPAM), so that its keys are told from the main keyboard's (Enter, + - * /)
-// where the terminal honours it. Both are put back as the terminal said they were.
-constexpr std::string_view kMetaSendsEscapeOn = "\x1b[?1036h";
-constexpr std::string_view kMetaSendsEscapeOff = "\x1b[?1036l";
-constexpr std::string_view kApplicationKeypad = "\x1b=";
-constexpr std::string_view kNumericKeypad = "\x1b>";
 constexpr std::string_view kKittyPop = "\x1b[<u";
 // Queries, one entry each: the kitty protocol's flags, whether modes 2026 (synchronized update),
 // 2004 (bracketed paste), 1036 (Alt as ESC first) and 66 (the application keypad) are known and
-// set (the last three to be put back as they were), 69 (left and right margins), a test of REP, and
-// the primary device attributes, which every terminal answers and answers last. The REP test writes
-// a box-drawing character (U+2550, as the PC's glyphs are mostly outside ASCII) at the top-left
-// corner, repeats it once and asks where the cursor is: some terminals (tmux) repeat only ASCII
-// characters. The first picture clears the screen, so the test leaves nothing behind. Where the
-// terminal does not take UTF-8 the test is left out (its bytes would be C1 controls there).
+// set (the last three to be put back as they were), 69 (left and right margins), a test of REP, the
+// cursor's shape and blink (DECRQSS for DECSCUSR), and the primary device attributes, which every
+// terminal answers and answers last. The REP test writes a box-drawing character (U+2550, as the
+// PC's glyphs are mostly outside ASCII) at the top-left corner, repeats it once, asks where the
+// cursor is and erases the line again in the same write, so that nothing of it stays visible until
+// the first picture: some terminals (tmux) repeat only ASCII characters. Where the terminal does
+// not take UTF-8 the test is left out (its bytes would be C1 controls there).
 constexpr std::string_view kKittyQuery = "\x1b[?u";
 constexpr std::string_view kModeQueries[] = {"\x1b[?2026$p", "\x1b[?2004$p", "\x1b[?1036$p",
                                              "\x1b[?66$p", "\x1b[?69$p"};
-constexpr std::string_view kRepeatTest = "\x1b[H\xe2\x95\x90\x1b[b\x1b[6n";
+constexpr std::string_view kRepeatTest = "\x1b[H\xe2\x95\x90\x1b[b\x1b[6n\x1b[H\x1b[0m\x1b[2K";
+constexpr std::string_view kCursorStyleQuery = "\x1bP$q q\x1b\\";
 constexpr std::string_view kLastQuery = "\x1b[c";
 // Where the REP test leaves the cursor on a terminal that repeats.
 constexpr int kRepeatedColumn = 3;
 // Families known to repeat any character, for a terminal that answers no request.
 constexpr std::string_view kRepeatFamilies[] = {"xterm",     "foot",    "kitty",
                                                 "alacritty", "wezterm", "contour"};
+// Answers that come after the wait at open are still owed until DA1, the last, has come; a
+// terminal that never sends it is owed nothing after this long.
+constexpr auto kRepliesOwedFor = std::chrono::seconds(3);
 constexpr std::string_view kEndUpdate = "\x1b[?2026l";
 // Leaving, in this order (see leave_string): what only some terminals were given, then the pen
 // reset and these, the alternate screen last so that the user's screen comes back as it was.
 constexpr std::string_view kResetPen = "\x1b[0m";
+// What the presenter may leave set that no query asked about: insert mode, origin mode, the
+// scrolling region. The margins (69) are put back with the modes below, as the terminal said.
+constexpr std::string_view kPresenterResetUnasked = "\x1b[4l\x1b[?6l\x1b[r";
 // The picture cleared, in the default colours, before the alternate screen is left: a terminal
 // that has no alternate screen (GNU screen without altscreen) would keep it otherwise.
 constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
 constexpr std::string_view kAsciiSet = "\x1b(B";
-constexpr std::string_view kDefaultCursorShape = "\x1b[0 q";
-constexpr std::string_view kBracketedPasteOn = "\x1b[?2004h";
-constexpr std::string_view kBracketedPasteOff = "\x1b[?2004l";
 constexpr std::string_view kLeaveModes[] = {"\x1b[?7h", "\x1b[?25h", "\x1b[?1049l"};
 
 constexpr int kSynchronizedUpdateMode = 2026;
@@ -114,9 +113,45 @@ constexpr int kLeftRightMarginMode = 69;
 // DECRPM values: 1 set, 2 reset, 3 permanently set, 4 permanently reset, 0 not recognised.
 constexpr int kFirstKnownSetting = 1;
 constexpr int kLastKnownSetting = 3;
-constexpr bool is_set(int setting) { return setting == 1 || setting == 3; }
+constexpr int kPermanentlyReset = 4;
+constexpr int kSet = 1;
+constexpr int kReset = 2;
 constexpr bool is_known(int setting) {
   return setting >= kFirstKnownSetting && setting <= kLastKnownSetting;
+}
+
+// The modes the session changes while it runs. The rule, for each of them: a mode is changed only
+// where the terminal reported its setting (DECRQM) as one that can change, and put back to that
+// setting on every way out. A mode whose setting the terminal did not report is left alone, neither
+// set nor reset: a guess put back would change what the user had (zutty reports nothing of 1036,
+// and resetting it there changes what Alt sends at the shell). The one exception is a mode that
+// every terminal starts in and that users do not change: the keypad's numeric mode, which DECKPNM
+// puts back and which alacritty, answering no DECRQM, needs left for the application keypad.
+struct ChangedMode {
+  int TerminalReplies::*setting;
+  std::string_view on;   // while the session runs
+  std::string_view off;  // on every way out, where the session set it on
+  bool starts_off;       // every terminal starts with it off and users leave it so
+};
+// Bracketed paste, so that a paste still arriving at the end is known and thrown away to its end
+// (pasted text still reaches the program as typed keys: the decoder drops the brackets); Alt as
+// an ESC before the key (xterm's metaSendsEscape), which other terminals do already, rather than a
+// character with its eighth bit set; the keypad in application mode (DECKPAM), so that its keys
+// are told from the main keyboard's (Enter, + - * /) where the terminal honours it.
+constexpr ChangedMode kBracketedPaste{&TerminalReplies::bracketed_paste, "\x1b[?2004h",
+                                      "\x1b[?2004l", false};
+constexpr ChangedMode kMetaSendsEscape{&TerminalReplies::meta_sends_escape, "\x1b[?1036h",
+                                       "\x1b[?1036l", false};
+constexpr ChangedMode kApplicationKeypad{&TerminalReplies::application_keypad, "\x1b=", "\x1b>",
+                                         true};
+
+// Whether the terminal brackets pastes while the session runs: it reported 2004 as one it has.
+bool brackets_pastes(const TerminalReplies& replies) { return is_known(replies.bracketed_paste); }
+
+// Whether the session sets `mode` on: where it was reported off, or not reported and known off.
+bool changes(const ChangedMode& mode, const TerminalReplies& replies) {
+  const int setting = replies.*mode.setting;
+  return setting == kReset || (setting == kModeNotReported && mode.starts_off);
 }
 
 constexpr std::size_t kReadChunk = 4096;
@@ -151,53 +186,82 @@ std::string environment_value(const char* name, bool* set = nullptr) {
   return value != nullptr ? std::string(value) : std::string();
 }
 
+// What the strings that enter and leave the session's modes depend on.
+struct ModeState {
+  const TerminalReplies* replies = nullptr;  // null before the terminal has answered
+  bool application_keypad = false;           // the keypad may be put in application mode
+  bool cursor_shape_sent = false;
+  bool notice_up = false;  // the kitty flags are popped while the size notice shows
+};
+
+bool kitty_pushed(const ModeState& state) {
+  return state.replies != nullptr && state.replies->kitty_keyboard && !state.notice_up;
+}
+
+// The modes the session changes in the terminal, each where the rule above ChangedMode says so.
+std::vector<const ChangedMode*> changed_modes(const ModeState& state) {
+  std::vector<const ChangedMode*> modes;
+  if (state.replies == nullptr) return modes;
+  for (const ChangedMode* mode : {&kBracketedPaste, &kMetaSendsEscape, &kApplicationKeypad}) {
+    if (mode == &kApplicationKeypad && !state.application_keypad) continue;
+    if (changes(*mode, *state.replies)) modes.push_back(mode);
+  }
+  return modes;
+}
+
 // What the session changes for the keys once the terminal has said how it had them (so that
-// leaving can put them back): bracketed paste off, Alt as ESC first, the keypad's application
-// mode where it is taken, the kitty flags where the terminal has them.
-std::string key_modes(const TerminalReplies& replies, bool application_keypad) {
-  std::string s(kBracketedPasteOff);
-  s += kMetaSendsEscapeOn;
-  if (application_keypad) s += kApplicationKeypad;
-  if (replies.kitty_keyboard) s += kKittyPush;
+// leaving can put them back), and the kitty flags where the terminal has them.
+std::string key_modes(const ModeState& state) {
+  std::string s;
+  for (const ChangedMode* mode : changed_modes(state)) s += mode->on;
+  if (kitty_pushed(state)) s += kKittyPush;
   return s;
 }
 
-// `replies` is null before the terminal has answered: the key modes are not changed yet.
-std::string enter_string(const TerminalReplies* replies, bool application_keypad) {
+std::string enter_string(const ModeState& state) {
   std::string s;
   for (const std::string_view mode : kEnterModes) s += mode;
-  if (replies != nullptr) s += key_modes(*replies, application_keypad);
+  s += key_modes(state);
   return s;
 }
 
-// Leaving puts back what the session changed and the terminal said was otherwise: the kitty flags
-// pushed, bracketed paste where it was on, Alt and the keypad as they were, the cursor's shape
-// once one was sent.
-std::string leave_string(const TerminalFeatures& features, const TerminalReplies* replies,
-                         bool cursor_shape_sent, bool application_keypad) {
+// DECSCUSR with the style the terminal reported, or its default (0) where it reported none.
+std::string cursor_style_sequence(int style) {
+  return "\x1b[" + std::to_string(std::max(style, 0)) + " q";
+}
+
+// Leaving puts back what the session changed: the kitty flags pushed, the modes it set, the
+// margins as the terminal said it had them, the cursor's shape and blink once one was sent.
+std::string leave_string(const TerminalFeatures& features, const ModeState& state) {
   std::string s;
   // A batch cut short by a signal may have left the terminal holding back its output, in insert
   // mode or inside margins, or with the line-drawing set in place of ASCII.
   if (features.synchronized_update) s += kEndUpdate;
   s += kAsciiSet;
-  if (replies != nullptr && replies->kitty_keyboard) s += kKittyPop;
+  if (kitty_pushed(state)) s += kKittyPop;
   s += kResetPen;
-  s += kPresenterModesReset;
-  if (cursor_shape_sent) s += kDefaultCursorShape;
-  if (replies != nullptr) {
-    if (replies->bracketed_paste) s += kBracketedPasteOn;
-    s += replies->meta_sends_escape ? kMetaSendsEscapeOn : kMetaSendsEscapeOff;
-    if (application_keypad && !replies->application_keypad) s += kNumericKeypad;
+  s += kPresenterResetUnasked;
+  const TerminalReplies* replies = state.replies;
+  if (replies != nullptr && replies->left_right_margins) {
+    s += "\x1b[?69l";  // the margins too
+    if (replies->left_right_margins_setting == kSet) s += "\x1b[?69h";
   }
+  if (state.cursor_shape_sent) {
+    s += cursor_style_sequence(replies != nullptr ? replies->cursor_style : -1);
+  }
+  for (const ChangedMode* mode : changed_modes(state)) s += mode->off;
   s += kClearScreen;
   for (const std::string_view mode : kLeaveModes) s += mode;
   return s;
 }
 
-std::string query_string(bool utf8) {
+// The cursor's style is asked only of a terminal that takes DECSCUSR: it is put back only where a
+// shape was set, and a terminal that parses no DCS string (the Linux console) would print it.
+std::string query_string(bool utf8, bool cursor_shape) {
   std::string s(kKittyQuery);
   for (const std::string_view query : kModeQueries) s += query;
   if (utf8) s += kRepeatTest;
+  if (cursor_shape) s += kCursorStyleQuery;
   s += kLastQuery;
   return s;
 }
@@ -256,11 +320,14 @@ void note_reply(const Reply& reply, TerminalReplies& replies) {
     if (reply.parameters[0] == kSynchronizedUpdateMode) {
       replies.synchronized_update = is_known(setting);
     }
-    if (reply.parameters[0] == kBracketedPasteMode) replies.bracketed_paste = is_set(setting);
-    if (reply.parameters[0] == kMetaSendsEscapeMode) replies.meta_sends_escape = is_set(setting);
-    if (reply.parameters[0] == kKeypadMode) replies.application_keypad = is_set(setting);
+    const bool reported_one = setting >= kFirstKnownSetting && setting <= kPermanentlyReset;
+    const int reported = reported_one ? setting : kModeNotReported;
+    if (reply.parameters[0] == kBracketedPasteMode) replies.bracketed_paste = reported;
+    if (reply.parameters[0] == kMetaSendsEscapeMode) replies.meta_sends_escape = reported;
+    if (reply.parameters[0] == kKeypadMode) replies.application_keypad = reported;
     if (reply.parameters[0] == kLeftRightMarginMode) {
       replies.left_right_margins = is_known(setting);
+      replies.left_right_margins_setting = reported;
     }
   }
 }
@@ -295,12 +362,38 @@ std::size_t find_position_report(std::string_view bytes, std::size_t from, int& 
   return std::string_view::npos;
 }
 
-// The two lines of the notice on a terminal too small for the picture, centred.
+// A DCS reply (ESC P ... ESC \) starting at `at`: its length, 0 when its end has not come yet,
+// npos when it is too long to be an answer to the queries (it is left to the key decoder, which
+// throws strings away). The answer to DECRQSS for DECSCUSR ("1 $ r Ps SP q") gives the cursor's
+// style; a terminal that knows no such setting answers "0 $ r" with nothing after it.
+constexpr std::size_t kLongestStringReply = 64;
+std::size_t parse_string_reply(std::string_view bytes, std::size_t at, TerminalReplies& replies) {
+  constexpr std::string_view kEnd = "\x1b\\";
+  const std::size_t end = bytes.find(kEnd, at + 2);
+  if (end == std::string_view::npos || end - at > kLongestStringReply) {
+    return bytes.size() - at > kLongestStringReply ? std::string_view::npos : 0;
+  }
+  const std::string_view body = bytes.substr(at + 2, end - at - 2);
+  const std::size_t status = body.find("$r");
+  constexpr std::string_view kShapeFinal = " q";
+  if (status != std::string_view::npos && ends_with(body, kShapeFinal)) {
+    const std::string_view style =
+        body.substr(status + 2, body.size() - status - 2 - kShapeFinal.size());
+    if (!style.empty() && style.size() <= 2 &&
+        std::all_of(style.begin(), style.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      replies.cursor_style = std::stoi(std::string(style));
+    }
+  }
+  return end + kEnd.size() - at;
+}
+
+// The lines of the notice on a terminal too small for the picture, centred.
 std::string size_notice(TerminalSize size, bool synchronized) {
   const std::string lines[] = {
       "The screen needs a terminal of " + std::to_string(kColumns) + " x " + std::to_string(kRows) +
           ".",
       "This one is " + std::to_string(size.columns) + " x " + std::to_string(size.rows) + ".",
+      "Keys typed now are ignored; Ctrl-C ends the program.",
   };
   std::string out;
   if (synchronized) out += "\x1b[?2026h";
@@ -389,10 +482,12 @@ bool takes_cursor_shape(std::string_view term) { return in_any_family(term, kCur
 
 void take_replies(std::string& bytes, TerminalReplies& replies) {
   constexpr std::string_view kReplyStart = "\x1b[?";
+  constexpr std::string_view kStringStart = "\x1bP";
   std::string kept;
   std::size_t at = 0;
   while (at < bytes.size()) {
-    std::size_t start = bytes.find(kReplyStart, at);
+    const std::size_t string_start = bytes.find(kStringStart, at);
+    std::size_t start = std::min(bytes.find(kReplyStart, at), string_start);
     if (!replies.position_reported) {
       int column = 0;
       const std::size_t report = find_position_report(bytes, at, column);
@@ -410,21 +505,54 @@ void take_replies(std::string& bytes, TerminalReplies& replies) {
       break;
     }
     kept.append(bytes, at, start - at);
-    Reply reply;
-    const std::size_t length = parse_reply(bytes, start, reply);
+    std::size_t length = 0;
+    if (start == string_start) {
+      length = parse_string_reply(bytes, start, replies);
+    } else {
+      Reply reply;
+      length = parse_reply(bytes, start, reply);
+      if (length != 0 && length != std::string_view::npos) note_reply(reply, replies);
+    }
     if (length == 0) {
       kept.append(bytes, start, std::string::npos);
       break;
     }
     if (length == std::string_view::npos) {
-      kept.append(bytes, start, kReplyStart.size());
-      at = start + kReplyStart.size();
+      const std::size_t skipped = start == string_start ? kStringStart.size() : kReplyStart.size();
+      kept.append(bytes, start, skipped);
+      at = start + skipped;
       continue;
     }
-    note_reply(reply, replies);
     at = start + length;
   }
   bytes = std::move(kept);
+}
+
+std::size_t unfinished_reply(std::string_view bytes, bool position_owed) {
+  for (std::size_t start = bytes.rfind('\x1b'); start != std::string_view::npos;
+       start = start == 0 ? std::string_view::npos : bytes.rfind('\x1b', start - 1)) {
+    const std::string_view rest = bytes.substr(start);
+    if (rest.starts_with("\x1bP")) {
+      return rest.find("\x1b\\") == std::string_view::npos && rest.size() <= kLongestStringReply
+                 ? start
+                 : std::string_view::npos;
+    }
+    if (rest.starts_with("\x1b[?")) {
+      const bool open = std::all_of(rest.begin() + 3, rest.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return is_parameter(b) || is_intermediate(b);
+      });
+      return open ? start : std::string_view::npos;
+    }
+    if (position_owed && rest.starts_with("\x1b[") && rest.size() > 2) {
+      const bool open = std::all_of(rest.begin() + 2, rest.end(),
+                                    [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
+      return open ? start : std::string_view::npos;
+    }
+    // Any other ESC ends what could be a reply's start.
+    return std::string_view::npos;
+  }
+  return std::string_view::npos;
 }
 
 bool repeats_characters(const TerminalReplies& replies, std::string_view term) {
@@ -445,8 +573,41 @@ Session::Session(TerminalFeatures features, const SessionOptions& options, std::
 }
 
 Session::ModeStrings Session::mode_strings() const {
-  return {enter_string(&replies_, application_keypad_),
-          leave_string(presenter_.features(), &replies_, cursor_shape_sent_, application_keypad_)};
+  const ModeState state{&replies_, application_keypad_, cursor_shape_sent_, notice_up_};
+  return {enter_string(state), leave_string(presenter_.features(), state)};
+}
+
+termios Session::raw_modes() const {
+  termios raw = tty::raw_modes(first_modes_);
+  if (notice_up_) {
+    // Ctrl-C alone raises SIGINT, whose handler gives the terminal back before the process ends:
+    // the other keys that signal stay plain keys, thrown away with the rest.
+    raw.c_lflag |= ISIG;
+    raw.c_cc[VINTR] = kCtrlC;
+    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  }
+  return raw;
+}
+
+// While the notice stands, the program's picture cannot be seen, so nothing typed may reach it:
+// typed blind into a form the keys would fill its fields, and in a game they would play on behind
+// the notice. They are dropped, not held: keys held until the picture comes back would still act
+// on a picture the user typed them at without seeing it, perhaps long before. Whatever is read
+// while the notice stands is thrown away, and what waits unread when the picture comes back goes
+// too. The user can still end the program: Ctrl-C, as the notice says, raises SIGINT in the kernel
+// (ISIG on, for that key alone), so it works whether or not the program reads keys, and the
+// SIGINT handler gives the terminal back before the process ends as a Ctrl-C ends it (the shell
+// reports status 130, as it does for the PC's break). The kitty flags are popped meanwhile, as
+// Ctrl-C would come as a sequence under them.
+void Session::set_notice(bool up) {
+  if (notice_up_ == up) return;
+  notice_up_ = up;
+  if (replies_.kitty_keyboard) batch_ += up ? kKittyPop : kKittyPush;
+  update_leave_string();
+  tty::set_raw(raw_modes());
+  // Thrown away by the next read of keys, on the side that reads them.
+  if (!up) typed_at_notice_ = true;
 }
 
 void Session::update_leave_string() {
@@ -472,6 +633,9 @@ std::unique_ptr<Session> Session::open(const TerminalEnvironment& environment,
     refusal = "TERM is not set, so the terminal's type is unknown";
   } else if (environment.term == "dumb") {
     refusal = "TERM is \"dumb\": that terminal cannot show a full screen";
+  } else if (in_family(environment.term, kVt52)) {
+    refusal = "TERM is \"" + environment.term +
+              "\": a VT52 takes none of the ANSI sequences the screen is drawn with";
   } else if (tty::held()) {
     refusal = "the terminal is held by another session";
   }
@@ -488,14 +652,14 @@ std::unique_ptr<Session> Session::open(const TerminalEnvironment& environment,
   TerminalFeatures features;
   features.colour = options.colour;
   features.cursor_shape = options.cursor_shape;
-  if (!tty::take(saved, tty::raw_modes(saved), enter_string(nullptr, false),
-                 leave_string(features, nullptr, false, false))) {
+  if (!tty::take(saved, tty::raw_modes(saved), enter_string(ModeState{}),
+                 leave_string(features, ModeState{}))) {
     refusal = std::string("cannot switch the terminal to raw input: ") + std::strerror(errno);
     return nullptr;
   }
 
   const bool utf8 = options.codeset == Codeset::kUtf8;
-  tty::write_all(tty::kOutput, query_string(utf8));
+  tty::write_all(tty::kOutput, query_string(utf8, options.cursor_shape));
   std::string typed;
   TerminalReplies replies;
   read_replies(options.query_timeout, typed, replies);
@@ -507,11 +671,23 @@ std::unique_ptr<Session> Session::open(const TerminalEnvironment& environment,
 
   std::unique_ptr<Session> session(new Session(features, options, erase));
   session->replies_ = replies;
+  session->first_modes_ = saved;
   // The leave string first: from the write on, the terminal has the key modes to be put back.
   session->update_leave_string();
-  tty::write_all(tty::kOutput, key_modes(replies, options.application_keypad));
+  tty::write_all(tty::kOutput, key_modes(ModeState{&replies, options.application_keypad}));
+  tty::watch_paste(brackets_pastes(replies));
   // A report that comes late must not read as a key.
   session->decoder_options_.position_report_expected = utf8 && !replies.position_reported;
+  if (!replies.device_attributes) {
+    session->replies_owed_ = true;
+    session->owed_until_ = Clock::now() + kRepliesOwedFor;
+    const std::size_t cut =
+        unfinished_reply(typed, session->decoder_options_.position_report_expected);
+    if (cut != std::string::npos) {
+      session->reply_rest_ = typed.substr(cut);
+      typed.erase(cut);
+    }
+  }
   session->pending_ = std::move(typed);
   session->last_input_ = Clock::now();
   session->forget_shown();
@@ -528,6 +704,12 @@ void Session::close() {
   tty::give_back();
 }
 
+void Session::close_after_hangup() {
+  if (!open_) return;
+  open_ = false;
+  tty::give_back_after_hangup();
+}
+
 void Session::give_back() {
   if (!open_ || given_back_) return;
   given_back_ = true;
@@ -536,12 +718,13 @@ void Session::give_back() {
   tty::give_back();
 }
 
+// The modes given back are those found at the start, not those found now: a program run while
+// the terminal was given back (a shell-out) may have left it raw (stty raw -echo), and keeping
+// that would leave the user's shell without echo or line editing after the program.
 void Session::take_back_now() {
   if (!open_) return;
-  termios saved{};
-  if (::tcgetattr(tty::kInput, &saved) != 0) return;
   const ModeStrings strings = mode_strings();
-  if (!tty::take(saved, tty::raw_modes(saved), strings.enter, strings.leave)) return;
+  if (!tty::take(first_modes_, raw_modes(), strings.enter, strings.leave)) return;
   given_back_ = false;
   forget_shown();
   presenter_.cursor_hidden();  // by the enter string
@@ -574,17 +757,20 @@ void Session::show(const Picture& picture) {
     if (&picture != &last_picture_) last_picture_ = picture;
     presenter_has_picture_ = false;
     if (!notice_shown_) {
-      batch_ = size_notice(size_, presenter_.features().synchronized_update);
+      set_notice(true);
+      batch_ += size_notice(size_, presenter_.features().synchronized_update);
       notice_shown_ = true;
       presenter_.invalidate();
     }
   } else {
     notice_shown_ = false;
+    set_notice(false);
     presenter_has_picture_ = false;  // until it has presented it whole
     presenter_.present(picture, batch_);
     presenter_has_picture_ = true;
     // The presenter sets the cursor's shape whenever it shows the cursor; from then on leaving
-    // puts the terminal's default shape back (and not before: the user's own shape stays).
+    // puts back the shape the terminal reported, or its default where it reported none (and not
+    // before: the user's own shape stays).
     if (!cursor_shape_sent_ && presenter_.features().cursor_shape && picture.cursor_on_screen()) {
       cursor_shape_sent_ = true;
       update_leave_string();
@@ -613,6 +799,17 @@ bool input_waiting() {
 }  // namespace
 
 void Session::decode_into(std::span<std::uint16_t> out, ReadResult& result) {
+  if (typed_at_notice_) {
+    typed_at_notice_ = false;
+    discard_input();
+  }
+  if (notice_up_) {
+    // Nothing typed at the notice reaches the program (see set_notice).
+    discard_keys({reinterpret_cast<const std::uint8_t*>(pending_.data()), pending_.size()},
+                 decoder_options_, decoder_state_);
+    pending_.clear();
+    return;
+  }
   // The Esc timeout has passed only when no byte came for that long: bytes that arrived while the
   // program was busy and still wait in the kernel may be the rest of a sequence cut by a read.
   const bool timed_out =
@@ -656,7 +853,14 @@ Session::Wait Session::wait_for_input(int timeout_ms) {
   const ssize_t n = ::read(tty::kInput, chunk, sizeof chunk);
   if (n > 0) {
     note_input();
-    pending_.append(chunk, static_cast<std::size_t>(n));
+    const std::string_view bytes(chunk, static_cast<std::size_t>(n));
+    tty::note_input(bytes);
+    if (replies_owed_) {
+      pending_ += reply_rest_;
+      reply_rest_.clear();
+    }
+    pending_ += bytes;
+    if (replies_owed_) take_late_replies();
     return Wait::kInput;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return Wait::kWoken;
@@ -673,6 +877,32 @@ void Session::note_input() {
   last_input_ = now;
 }
 
+void Session::take_late_replies() {
+  TerminalReplies late;
+  late.position_reported = !decoder_options_.position_report_expected;
+  take_replies(pending_, late);
+  if (late.position_reported) decoder_options_.position_report_expected = false;
+  if (late.device_attributes) {
+    replies_owed_ = false;
+    return;
+  }
+  const std::size_t cut = unfinished_reply(pending_, decoder_options_.position_report_expected);
+  if (cut != std::string::npos) {
+    reply_rest_ = pending_.substr(cut);
+    pending_.erase(cut);
+  }
+}
+
+void Session::settle_owed(std::string bytes) {
+  TerminalReplies late;
+  late.position_reported = true;
+  take_replies(bytes, late);
+  const std::size_t cut =
+      late.device_attributes ? std::string::npos : unfinished_reply(bytes, false);
+  reply_rest_ = cut == std::string::npos ? std::string() : bytes.substr(cut);
+  if (late.device_attributes) replies_owed_ = false;
+}
+
 int Session::escape_wait_ms() const {
   const auto left =
       std::chrono::ceil<std::chrono::milliseconds>(last_input_ + escape_timeout_ - Clock::now());
@@ -686,6 +916,11 @@ ReadResult Session::read_keys(std::span<std::uint16_t> out, bool block) {
     return result;
   }
   take_back();
+  if (replies_owed_ && Clock::now() >= owed_until_) {
+    // A terminal that sent the start of an answer and never its rest: that start is no key.
+    replies_owed_ = false;
+    reply_rest_.clear();
+  }
   for (;;) {
     take_events(true);
     decode_into(out, result);
@@ -710,10 +945,10 @@ ReadResult Session::read_keys(std::span<std::uint16_t> out, bool block) {
 void Session::discard_input() {
   // What was thrown away may end in the first part of a sequence whose rest is still to come: the
   // decoder is told, so that the rest is thrown away too and does not arrive as typed keys.
+  // The terminal's queue is read, not flushed: paste brackets among it are followed.
   std::string discarded = std::move(pending_);
   pending_.clear();
   if (open_) {
-    ::tcflush(tty::kInput, TCIFLUSH);
     for (int i = 0; i < kDrainReads; ++i) {
       pollfd p{tty::kInput, POLLIN, 0};
       if (::poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) break;
@@ -721,10 +956,15 @@ void Session::discard_input() {
       const ssize_t n = ::read(tty::kInput, sink, sizeof sink);
       if (n <= 0) break;
       note_input();
+      tty::note_input(std::string_view(sink, static_cast<std::size_t>(n)));
       discarded.append(sink, static_cast<std::size_t>(n));
       // Only the end of what was thrown away can hold a cut sequence.
       if (discarded.size() > 2 * kReadChunk) discarded.erase(0, discarded.size() - kReadChunk);
     }
+  }
+  // While answers are owed, what was thrown away may have ended a cut one or started another.
+  if (replies_owed_ && (!reply_rest_.empty() || !discarded.empty())) {
+    settle_owed(reply_rest_ + discarded);
   }
   discard_keys({reinterpret_cast<const std::uint8_t*>(discarded.data()), discarded.size()},
                decoder_options_, decoder_state_);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -131,33 +132,77 @@ void post(unsigned event) {
   }
 }
 
+// The paste brackets, CSI 200 ~ before a paste and CSI 201 ~ after it, followed byte by byte so
+// that a marker cut between two reads is still seen. Only the handlers and the thread that reads
+// the terminal touch it.
+constexpr char kPasteMarker[] = "\x1b[20?~";  // '?' stands for 0 (start) or 1 (end)
+constexpr int kPasteMarkerLength = 6;
+constexpr int kPasteKindAt = 4;
+volatile sig_atomic_t paste_watched = 0;
+volatile sig_atomic_t paste_is_open = 0;
+volatile sig_atomic_t paste_matched = 0;  // bytes of a marker seen so far
+volatile sig_atomic_t paste_kind = 0;     // '0' or '1' once the marker's fifth byte has come
+
+void follow_paste(char c) {
+  int at = paste_matched;
+  if (at == kPasteKindAt && (c == '0' || c == '1')) {
+    paste_kind = c;
+    paste_matched = at + 1;
+    return;
+  }
+  if (at != kPasteKindAt && at < kPasteMarkerLength && c == kPasteMarker[at]) {
+    if (at + 1 == kPasteMarkerLength) {
+      paste_is_open = paste_kind == '0';
+      paste_matched = 0;
+      return;
+    }
+    paste_matched = at + 1;
+    return;
+  }
+  paste_matched = c == kPasteMarker[0] ? 1 : 0;
+}
+
 // What the user typed that the program has not read must not reach whoever reads the terminal
 // next (the shell would run a paste's lines as commands). A paste larger than the terminal's input
 // queue is still being written when the program ends, so what follows closely is thrown away too:
 // until no byte has come for a short while, within a bound of time (a terminal that keeps sending
 // is left to its next reader). The bound is measured on the clock: a paste arrives in pieces
-// with no wait between them, so counting rounds would end the discard long before it.
-// Async-signal-safe.
+// with no wait between them, so counting rounds would end the discard long before it. Where the
+// terminal brackets pastes, a paste that has begun is thrown away to its end marker: a slow one
+// (a terminal that writes it at 50 KB/s, a remote link) pauses longer than the quiet time between
+// pieces, and its end marker says when it is over; a much longer bound and a much longer pause
+// still end the wait for a terminal that never sends the marker. The bytes are read rather than
+// flushed, so that the markers among them are seen. Async-signal-safe.
 constexpr int kQuietMs = 15;
 constexpr long kMostDiscardMs = 250;
+constexpr int kPasteQuietMs = 1000;
+constexpr long kMostPasteDiscardMs = 10'000;
 long milliseconds_now() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   return now.tv_sec * 1000L + now.tv_nsec / 1'000'000L;
 }
 void discard_unread_input() {
-  ::tcflush(kInput, TCIFLUSH);
   const long start = milliseconds_now();
-  while (milliseconds_now() - start < kMostDiscardMs) {
+  for (;;) {
+    const bool in_paste = paste_watched != 0 && paste_is_open != 0;
+    const long left =
+        (in_paste ? kMostPasteDiscardMs : kMostDiscardMs) - (milliseconds_now() - start);
+    if (left <= 0) break;
     pollfd p{kInput, POLLIN, 0};
-    const int ready = ::poll(&p, 1, kQuietMs);
+    const int quiet = in_paste ? kPasteQuietMs : kQuietMs;
+    const int ready = ::poll(&p, 1, static_cast<int>(left < quiet ? left : quiet));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0 || (p.revents & POLLIN) == 0) break;
-    // Until no byte has come for kQuietMs: the reads do not wait (raw modes, VMIN 1 after poll).
-    char sink[256];
-    if (::read(kInput, sink, sizeof sink) <= 0) break;
-    ::tcflush(kInput, TCIFLUSH);
+    // Until no byte has come for the quiet time: the reads do not wait (VMIN 1 after poll).
+    char sink[1024];
+    const ssize_t n = ::read(kInput, sink, sizeof sink);
+    if (n <= 0) break;
+    if (paste_watched != 0) {
+      for (ssize_t i = 0; i < n; ++i) follow_paste(sink[i]);
+    }
   }
+  ::tcflush(kInput, TCIFLUSH);
 }
 
 // The batch being written (write_batch) and by which thread, against the terminal being given
@@ -261,8 +306,14 @@ void on_stop(int signal) {
     state = kSuspended;
   }
   // The default action stops the process here; SIGCONT is held off until this handler returns.
-  // In an orphaned process group the stop is not taken and raise returns at once.
-  set_default_and_raise(signal);
+  // In an orphaned process group the stop is not taken and raise returns at once. A SIGCONT sent
+  // while the terminal was being given back (its restore waits for the input to go quiet) is
+  // pending now, and raising the stop would throw it away (a stop signal cancels a pending
+  // continue): the continue came last, so it wins and the process does not stop.
+  sigset_t pending;
+  sigemptyset(&pending);
+  const bool continued = ::sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
+  if (!continued) set_default_and_raise(signal);
   const struct sigaction action = action_for(Handling::kStop);
   ::sigaction(signal, &action, nullptr);
   if (state == kSuspended) {
@@ -273,8 +324,12 @@ void on_stop(int signal) {
   errno = saved_errno;
 }
 
+// When the last SIGCONT was caught (milliseconds_now), for give_back_after_hangup.
+volatile long last_continue_ms = -1;
+
 void on_continue(int) {
   const int saved_errno = errno;
+  last_continue_ms = milliseconds_now();
   // Whoever had the terminal while the process was stopped may have changed its modes.
   if (state == kHeld) ::tcsetattr(kInput, TCSANOW, &hold.raw);
   post(kContinued);
@@ -498,6 +553,54 @@ void give_back() {
 }
 
 bool held() { return state != kFree; }
+
+// A terminal that hangs up wakes its reader before (or while) the hangup's signals are sent:
+// SIGHUP and SIGCONT, by the kernel to the session leader and by tmux to a pane's process group.
+// They can come after the read that found the terminal gone, once the process is on its way out.
+// SIGHUP, whose handling is the default again once the terminal is given back, would turn the
+// exit into a death by SIGHUP; held off, it cannot. A late SIGCONT does worse: it cancels a
+// pending stop, and whatever stops the process at exit with ptrace waits for that stop for ever
+// (LeakSanitizer's exit-time check attaches to every thread, which queues a SIGSTOP, and then
+// spins until its tracer has seen each thread stop: a SIGCONT landing between the two leaves it at
+// 100 % of a core, a process nobody can hear). So the exit waits here for the late SIGCONT, held
+// off too so that it stays pending to be taken, unless one was caught just before, within a bound
+// for a hangup that sends none (a terminal that is not the controlling one).
+constexpr long kRecentContinueMs = 1000;
+constexpr long kLateSignalsWaitNs = 250'000'000;
+
+void give_back_after_hangup() {
+  sigset_t late;
+  sigemptyset(&late);
+  sigaddset(&late, SIGHUP);
+  sigaddset(&late, SIGCONT);
+  ::pthread_sigmask(SIG_BLOCK, &late, nullptr);
+  const long caught = last_continue_ms;
+  give_back();
+  if (caught >= 0 && milliseconds_now() - caught < kRecentContinueMs) return;
+  sigset_t continued;
+  sigemptyset(&continued);
+  sigaddset(&continued, SIGCONT);
+  const timespec bound{0, kLateSignalsWaitNs};
+  while (::sigtimedwait(&continued, nullptr, &bound) < 0 && errno == EINTR) {
+  }
+}
+
+void set_raw(const termios& raw) {
+  const BlockCaught blocked;
+  hold.raw = raw;
+  if (state == kHeld) ::tcsetattr(kInput, TCSANOW, &hold.raw);
+}
+
+void watch_paste(bool on) {
+  paste_watched = on ? 1 : 0;
+  paste_is_open = 0;
+  paste_matched = 0;
+}
+
+void note_input(std::string_view bytes) {
+  if (paste_watched == 0) return;
+  for (const char c : bytes) follow_paste(c);
+}
 
 unsigned take_events() { return events.exchange(0); }
 

@@ -54,6 +54,23 @@ void give_back();
 
 [[nodiscard]] bool held();
 
+// Gives the terminal back once it has hung up, before the process exits, and returns once the
+// hangup's late signals have come (or a short while has passed): SIGHUP and SIGCONT are held off
+// in the calling thread from here on (see tty.cpp).
+void give_back_after_hangup();
+
+// Replaces the raw modes (the size notice lets Ctrl-C end the program): set now where the
+// session's modes are on the terminal, and again after each stop.
+void set_raw(const termios& raw);
+
+// Whether the terminal brackets pastes (mode 2004 on while the session runs). Only then is the
+// input followed for the brackets: a paste still arriving when the terminal is given back is
+// thrown away to its end marker, however long it takes within a bound, and not only until the
+// input pauses.
+void watch_paste(bool on);
+// Follows the paste brackets in bytes read from the terminal. Async-signal-safe.
+void note_input(std::string_view bytes);
+
 // Events that signal handlers post for the session to act on outside them.
 inline constexpr unsigned kResized = 1;    // SIGWINCH: the terminal's size may have changed
 inline constexpr unsigned kContinued = 2;  // SIGCONT: the modes were taken again; repaint in full

@@ -114,9 +114,24 @@ class DemoInTmux : public ::testing::Test {
   // What the pane's shell runs once the demo has ended.
   virtual std::string after_demo() const { return ""; }
 
+  // The server and the pane's processes are the server's children, not the test's: they are
+  // ended here whatever the test's outcome (the pane's process group, where the demo runs, with
+  // SIGKILL after the server has gone), and waited for until they have gone.
   void TearDown() override {
-    if (server_started_) tmux({"kill-server"});
+    if (server_started_) {
+      const pid_t pane = parse_pid(pane_format("#{pane_pid}"));
+      const pid_t server = parse_pid(pane_format("#{pid}"));
+      tmux({"kill-server"});
+      EXPECT_TRUE(server <= 0 || wait_until_gone(server, kStepPatience)) << "the tmux server";
+      EXPECT_TRUE(pane <= 0 || end_process_group(pane, kStepPatience)) << "the pane's processes";
+    }
     if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+
+  static pid_t parse_pid(const std::string& text) {
+    return text.empty() || text.find_first_not_of("0123456789") != std::string::npos
+               ? -1
+               : static_cast<pid_t>(std::stol(text));
   }
 
   CommandResult tmux(std::vector<std::string> args) {

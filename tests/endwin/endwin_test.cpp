@@ -87,48 +87,57 @@ TEST(Endwin, GivesTheTerminalBackForWhatTheProgramPrintsAndReads) {
   EXPECT_EQ(occurrences(child.output(), kLeaveScreen), 1);  // given back once, not again at exit
 }
 
+// A shell-out that leaves the terminal raw (stty raw -echo) is undone at the end: the terminal
+// gets the modes it had when the program started, not the shell-out's.
 TEST(Endwin, ShellOutAndBackShowsTheWholePictureAgain) {
-  PtyChild child(probe("shell"));
-  child.screen().enable_alternate_screen();
-  child.screen().feed(std::string(kPrompt) + " shell\r\n");
-  ASSERT_TRUE(shows(child, shows_picture, "the picture"));
+  for (const bool left_raw : {false, true}) {
+    SCOPED_TRACE(left_raw ? "the shell left it raw" : "the shell left it as it was");
+    PtyChild child(probe("shell"));
+    child.screen().enable_alternate_screen();
+    child.screen().feed(std::string(kPrompt) + " shell\r\n");
+    ASSERT_TRUE(shows(child, shows_picture, "the picture"));
 
-  ASSERT_TRUE(type(child, "x"));
-  ASSERT_TRUE(shows(
-      child,
-      [](const VtermScreen& s) {
-        return shown_row(s, 1) == "leaving for a shell" && shown_row(s, 2) == "shell>";
-      },
-      "the shell's prompt on the user's screen"));
-  EXPECT_FALSE(raw_input(child.modes()));
-  EXPECT_TRUE(child.screen().cursor_visible());
-  ASSERT_TRUE(type(child, "echo from the shell\r"));
-  ASSERT_TRUE(shows_row(child, 3, "from the shell"));
-  ASSERT_TRUE(type(child, "exit\r"));
+    ASSERT_TRUE(type(child, "x"));
+    ASSERT_TRUE(shows(
+        child,
+        [](const VtermScreen& s) {
+          return shown_row(s, 1) == "leaving for a shell" && shown_row(s, 2) == "shell>";
+        },
+        "the shell's prompt on the user's screen"));
+    EXPECT_FALSE(raw_input(child.modes()));
+    EXPECT_TRUE(child.screen().cursor_visible());
+    ASSERT_TRUE(type(child, "echo from the shell\r"));
+    ASSERT_TRUE(shows_row(child, 3, "from the shell"));
+    if (left_raw) {
+      ASSERT_TRUE(type(child, "stty raw -echo\r"));
+      ASSERT_TRUE(child.pump_until([&] { return raw_input(child.modes()); }, kStepPatience));
+    }
+    ASSERT_TRUE(type(child, left_raw ? "exit\n" : "exit\r"));
 
-  // wrefresh(curscr) and the next key read: the terminal taken again, the picture drawn whole.
-  ASSERT_TRUE(shows(
-      child,
-      [](const VtermScreen& s) {
-        return shows_picture(s) && shown_row(s, 5) == "    Back from the shell";
-      },
-      "the picture again, with the line added after the shell"));
-  EXPECT_TRUE(raw_input(child.modes()));
-  // Yellow on blue (attribute 0x1E), in the colours an xterm-256color terminal is given.
-  const TerminalCell title = resolve_reverse(child.screen().cell(3, 4));
-  const TerminalCell yellow_on_blue =
-      expected_cell(3, terminal::ColourDepth::kPalette256, 0x1E00 | 'T');
-  EXPECT_EQ(title.fg, yellow_on_blue.fg) << to_string(title);
-  EXPECT_EQ(title.bg, yellow_on_blue.bg) << to_string(title);
-  EXPECT_EQ(occurrences(child.output(), kEnterScreen), 2);
+    // wrefresh(curscr) and the next key read: the terminal taken again, the picture drawn whole.
+    ASSERT_TRUE(shows(
+        child,
+        [](const VtermScreen& s) {
+          return shows_picture(s) && shown_row(s, 5) == "    Back from the shell";
+        },
+        "the picture again, with the line added after the shell"));
+    EXPECT_TRUE(raw_input(child.modes()));
+    // Yellow on blue (attribute 0x1E), in the colours an xterm-256color terminal is given.
+    const TerminalCell title = resolve_reverse(child.screen().cell(3, 4));
+    const TerminalCell yellow_on_blue =
+        expected_cell(3, terminal::ColourDepth::kPalette256, 0x1E00 | 'T');
+    EXPECT_EQ(title.fg, yellow_on_blue.fg) << to_string(title);
+    EXPECT_EQ(title.bg, yellow_on_blue.bg) << to_string(title);
+    EXPECT_EQ(occurrences(child.output(), kEnterScreen), 2);
 
-  ASSERT_TRUE(type(child, "x"));
-  EXPECT_EQ(child.wait_exit(kStepPatience), ExitStatus::exited_with(0));
-  EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
-  EXPECT_EQ(shown_row(child.screen(), 3), "from the shell");  // the user's screen, as left
-  const std::string& out = child.output();
-  EXPECT_EQ(occurrences(out, kLeaveScreen), 2);
-  EXPECT_EQ(occurrences(out, kKittyPush), occurrences(out, kKittyPop));
+    ASSERT_TRUE(type(child, "x"));
+    EXPECT_EQ(child.wait_exit(kStepPatience), ExitStatus::exited_with(0));
+    EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
+    EXPECT_EQ(shown_row(child.screen(), 3), "from the shell");  // the user's screen, as left
+    const std::string& out = child.output();
+    EXPECT_EQ(occurrences(out, kLeaveScreen), 2);
+    EXPECT_EQ(occurrences(out, kKittyPush), occurrences(out, kKittyPop));
+  }
 }
 
 TEST(Endwin, DemoThatEndsRightAfterItGivesTheTerminalBackOnce) {

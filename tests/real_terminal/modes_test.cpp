@@ -20,6 +20,22 @@ std::string screen_text(const ScreenDump& dump) {
   return rows;
 }
 
+// The demo in xterm, started by the shell `script` ("$0" names the demo), with `resources`.
+TerminalOptions demo_in_xterm(const std::string& script, std::vector<std::string> resources) {
+  TerminalOptions options;
+  options.program = "/bin/sh";
+  options.args = {"-c", script, demo::demo_program()};
+  options.cwd = demo::demo_folder();
+  options.term = default_term(Emulator::kXterm);
+  options.resources = std::move(resources);
+  return options;
+}
+
+// Empty once the window shows the demo's main screen.
+std::string demo_on_screen(const ScreenDump& dump) {
+  return dump.row_text(0).starts_with("  <Enter>") ? "" : "row 0: " + dump.row_text(0);
+}
+
 class Modes : public RealTerminalTest, public ::testing::WithParamInterface<Emulator> {
  protected:
   // A shell that says `ready` once its terminal is raw, and `done` when the bytes of the keys
@@ -65,20 +81,37 @@ TEST_P(Modes, KeysSendWhatTheySentBeforeOnceTheDemoHasEnded) {
   EXPECT_EQ(read_file(folder_.path().string() + "/after"), before);
 }
 
+// The cursor's shape and blink, as xterm reports them (DECRQSS for DECSCUSR, DECRQM for mode 12)
+// at a shell before the demo and after it: the same both times. The demo shows its cursor, so it
+// sets the shape while it runs; a steady cursor must not blink afterwards.
+TEST_F(RealTerminalTest, TheCursorIsAsItWasOnceTheDemoHasEnded) {
+  const auto ask = [&](const std::string& file) {
+    return "stty raw -echo min 255 time 5; printf '\\033P$q q\\033\\\\\\033[?12$p'; dd bs=256 "
+           "count=1 of=" +
+           folder_.path().string() + "/" + file + " 2>/dev/null; stty sane; ";
+  };
+  auto window = open(Emulator::kXterm, demo_in_xterm(ask("before") + "\"$0\"; " + ask("after") +
+                                                         "printf 'asked after\\n'; sleep 60",
+                                                     {"cursorBlink: false"}));
+  ASSERT_TRUE(shows(*window, demo_on_screen)) << "the demo";
+  window->type({"Escape"});
+  ASSERT_TRUE(shows(*window, [](const ScreenDump& dump) {
+    const std::string rows = screen_text(dump);
+    return rows.find("asked after") != std::string::npos ? "" : "the screen:\n" + rows;
+  }));
+  const std::string before = read_file(folder_.path().string() + "/before");
+  EXPECT_NE(before.find("$r2 q"), std::string::npos) << "a steady block before the demo";
+  EXPECT_EQ(read_file(folder_.path().string() + "/after"), before);
+}
+
 // xterm with titeInhibit keeps one screen, as GNU screen does without altscreen: what the demo
 // drew must not stay there.
 TEST_F(RealTerminalTest, NothingOfThePictureStaysWhereThereIsNoAlternateScreen) {
-  TerminalOptions options;
-  options.program = "/bin/sh";
-  options.args = {"-c", "printf 'before the demo\\n'; \"$0\"; printf 'after the demo\\n'; sleep 60",
-                  demo::demo_program()};
-  options.cwd = demo::demo_folder();
-  options.term = default_term(Emulator::kXterm);
-  options.resources = {"titeInhibit: true"};
-  auto window = open(Emulator::kXterm, options);
-  ASSERT_TRUE(shows(*window, [](const ScreenDump& dump) {
-    return dump.row_text(0).starts_with("  <Enter>") ? "" : "row 0: " + dump.row_text(0);
-  })) << "the demo";
+  auto window = open(
+      Emulator::kXterm,
+      demo_in_xterm("printf 'before the demo\\n'; \"$0\"; printf 'after the demo\\n'; sleep 60",
+                    {"titeInhibit: true"}));
+  ASSERT_TRUE(shows(*window, demo_on_screen)) << "the demo";
   window->type({"Escape"});
   EXPECT_TRUE(shows(*window, [](const ScreenDump& dump) {
     const std::string rows = screen_text(dump);
@@ -94,7 +127,17 @@ TEST_F(RealTerminalTest, NothingOfThePictureStaysInGnuScreenWithoutAltscreen) {
   const std::string sockets = folder_.path().string() + "/screens";
   std::filesystem::create_directory(sockets);
   std::filesystem::permissions(sockets, std::filesystem::perms::owner_all);
-  std::ofstream(folder_.path().string() + "/screenrc") << "startup_message off\naltscreen off\n";
+  // screen detaches when its window closes and lives on in a session of its own: the session in
+  // this test's own socket folder is ended when the test ends, whatever its outcome.
+  struct QuitScreen {
+    std::string sockets;
+    ~QuitScreen() {
+      run_command({"/usr/bin/screen", "-X", "quit"},
+                  {"SCREENDIR=" + sockets, "PATH=/usr/bin:/bin"});
+    }
+  } quit_screen{sockets};
+  std::ofstream(folder_.path().string() + "/screenrc") << "startup_message off\nautodetach off\n"
+                                                          "altscreen off\n";
   TerminalOptions options;
   options.program = "/usr/bin/screen";
   options.args = {"-c",
@@ -107,9 +150,7 @@ TEST_F(RealTerminalTest, NothingOfThePictureStaysInGnuScreenWithoutAltscreen) {
   options.term = default_term(Emulator::kXterm);
   options.env = {"SCREENDIR=" + sockets};
   auto window = open(Emulator::kXterm, options);
-  ASSERT_TRUE(shows(*window, [](const ScreenDump& dump) {
-    return dump.row_text(0).starts_with("  <Enter>") ? "" : "row 0: " + dump.row_text(0);
-  })) << "the demo";
+  ASSERT_TRUE(shows(*window, demo_on_screen)) << "the demo";
   window->type({"Escape"});
   EXPECT_TRUE(shows(*window, [](const ScreenDump& dump) {
     const std::string rows = screen_text(dump);

@@ -61,7 +61,10 @@ bool Process::running() {
 }
 
 void Process::stop(std::chrono::milliseconds grace) {
-  if (reaped_) return;
+  if (reaped_) {
+    ::kill(-pid_, SIGKILL);  // what it left running in its group
+    return;
+  }
   ::kill(-pid_, SIGTERM);
   const auto deadline = Clock::now() + grace;
   while (running() && Clock::now() < deadline)
@@ -165,8 +168,15 @@ TerminalWindow::TerminalWindow(const VirtualDisplay& display, Emulator emulator,
 
 TerminalWindow::~TerminalWindow() { close(); }
 
+// The program in the window is a session of its own on the emulator's terminal, out of the
+// emulator's process group: it and what it started are ended with their group once the emulator
+// has gone, whatever the test's outcome (the hangup normally ends them first).
 void TerminalWindow::close() {
-  if (process_) process_->stop();
+  if (!process_) return;
+  const std::vector<pid_t> programs = children_of(process_->pid());
+  process_->stop();
+  process_.reset();
+  for (const pid_t program : programs) end_process_group(program, kPatience);
 }
 
 void TerminalWindow::type(const std::vector<std::string>& keys) {

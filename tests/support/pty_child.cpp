@@ -342,6 +342,9 @@ PtyChild::~PtyChild() {
     ::kill(pid_, SIGKILL);
     wait_for_end();
   }
+  // Whatever the program started in its process group (a shell-out's children) and left behind
+  // ends with it, whatever the test's outcome.
+  if (pid_ > 0) ::kill(-pid_, SIGKILL);
   close_descriptors();
 }
 
@@ -355,6 +358,7 @@ void PtyChild::close_descriptors() {
 std::size_t PtyChild::read_once(int timeout_ms, std::size_t most) {
   // Answers that are due must not wait for the end of a long poll.
   if (answers_due_ && !answered_) timeout_ms = std::min(timeout_ms, remaining_ms(*answers_due_));
+  if (!answers_rest_.empty()) timeout_ms = std::min(timeout_ms, remaining_ms(rest_due_));
   pollfd fds[4];
   nfds_t count = 0;
   for (int fd : {master_, errors_fd_, reports_fd_, shell_fd_}) {
@@ -421,6 +425,10 @@ void PtyChild::resume_job() {
 }
 
 void PtyChild::answer_start_queries() {
+  if (!answers_rest_.empty() && Clock::now() >= rest_due_) {
+    send_answers(answers_rest_);
+    answers_rest_.clear();
+  }
   if (answered_ || !answers_due_ || Clock::now() < *answers_due_) return;
   answered_ = true;
   const Answers& a = *answers_;
@@ -437,7 +445,14 @@ void PtyChild::answer_start_queries() {
     reply += "\x1b[?66;" + std::to_string(a.application_keypad) + "$y";
   }
   if (a.position_column > 0) reply += "\x1b[1;" + std::to_string(a.position_column) + "R";
+  if (a.cursor_style >= 0) reply += "\x1bP1$r" + std::to_string(a.cursor_style) + " q\x1b\\";
   if (a.device_attributes) reply += "\x1b[?62;22c";
+  const std::size_t cut = a.cut_after.empty() ? std::string::npos : reply.find(a.cut_after);
+  if (cut != std::string::npos) {
+    answers_rest_ = reply.substr(cut + a.cut_after.size());
+    reply.erase(cut + a.cut_after.size());
+    rest_due_ = Clock::now() + a.rest_delay;
+  }
   send_answers(reply);
 }
 
@@ -455,6 +470,20 @@ bool PtyChild::write(std::string_view bytes, bool read_output, std::chrono::mill
     pollfd p{master_, static_cast<short>(POLLOUT | (read_output ? POLLIN : 0)), 0};
     ::poll(&p, 1, std::min(remaining_ms(deadline), 50));
     if (read_output && (p.revents & POLLIN) != 0) read_once(0);
+  }
+  return true;
+}
+
+bool PtyChild::write_paced(std::string_view bytes, std::size_t per_second) {
+  constexpr std::size_t kPiece = 512;
+  const Clock::time_point start = Clock::now();
+  for (std::size_t sent = 0; sent < bytes.size();) {
+    const std::size_t piece = std::min(kPiece, bytes.size() - sent);
+    if (!write(bytes.substr(sent, piece))) return false;
+    sent += piece;
+    const Clock::time_point due =
+        start + std::chrono::microseconds(sent * 1'000'000 / std::max<std::size_t>(per_second, 1));
+    while (Clock::now() < due) read_once(remaining_ms(due));
   }
   return true;
 }
@@ -625,6 +654,10 @@ termios PtyChild::modes() const {
   termios t{};
   if (slave_ >= 0) ::tcgetattr(slave_, &t);
   return t;
+}
+
+void PtyChild::set_modes(const termios& modes) const {
+  if (slave_ >= 0) ::tcsetattr(slave_, TCSANOW, &modes);
 }
 
 int PtyChild::unread_input() const {

@@ -36,6 +36,11 @@ struct Answers {
   int bracketed_paste = -1;     // the DECRPM value for mode 2004; -1 sends none
   int meta_sends_escape = -1;   // for mode 1036 (Alt as ESC first)
   int application_keypad = -1;  // for mode 66 (DECNKM, the keypad in application mode)
+  int cursor_style = -1;        // DECRQSS's answer for DECSCUSR (DCS 1 $ r Ps SP q ST); -1 none
+  // Cut the answers after the first `cut_after` in them (empty: not cut), the rest sent
+  // `rest_delay` after the first part, as a terminal over a slow link may send them.
+  std::string cut_after{};
+  std::chrono::milliseconds rest_delay{0};
 };
 
 struct PtyOptions {
@@ -107,6 +112,11 @@ class PtyChild {
   bool write(std::string_view bytes, bool read_output = true,
              std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+  // Types `bytes` at `per_second`, a piece at a time, as a slow paste arrives, reading the output
+  // meanwhile; it goes on once the program has ended, as a terminal's paste does. False when a
+  // piece could not be written (see write).
+  bool write_paced(std::string_view bytes, std::size_t per_second);
+
   // Reads at most `most` bytes of what the program has written, without waiting; how many.
   std::size_t read_some(std::size_t most);
   // Reads what the program writes for `duration`.
@@ -147,6 +157,8 @@ class PtyChild {
   [[nodiscard]] pid_t pid() const { return pid_; }
   // The terminal's current modes, and those it had when the program started.
   [[nodiscard]] termios modes() const;
+  // Sets the terminal's modes, as another program on it (stty) does.
+  void set_modes(const termios& modes) const;
   [[nodiscard]] const termios& initial_modes() const { return initial_modes_; }
   // Bytes typed that the program has not read yet.
   [[nodiscard]] int unread_input() const;
@@ -184,6 +196,8 @@ class PtyChild {
   std::optional<Answers> answers_;
   std::optional<std::chrono::steady_clock::time_point> answers_due_;
   bool answered_ = false;
+  std::string answers_rest_;  // the answers' rest, once they have been cut
+  std::chrono::steady_clock::time_point rest_due_{};
   bool job_control_ = false;
   int master_ = -1;
   int slave_ = -1;       // held open to read the modes and the input queue, as a terminal can

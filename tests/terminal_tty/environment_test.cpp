@@ -113,9 +113,19 @@ TEST(TerminalReplies, AnswersAreTakenOutAndNoted) {
       {"2026 set", {"\x1b[?2026;1$y"}, "", {false, true, false}},
       {"2026 permanently set", {"\x1b[?2026;3$y"}, "", {false, true, false}},
       {"another mode's report", {"\x1b[?1049;1$y"}, "", {false, false, false}},
-      {"bracketed paste on", {"\x1b[?2004;1$y"}, "", {false, false, false, false, 0, true}},
-      {"bracketed paste always on", {"\x1b[?2004;3$y"}, "", {false, false, false, false, 0, true}},
-      {"bracketed paste off", {"\x1b[?2004;2$y"}, "", {false, false, false, false, 0, false}},
+      {"bracketed paste on", {"\x1b[?2004;1$y"}, "", {.bracketed_paste = 1}},
+      {"bracketed paste always on", {"\x1b[?2004;3$y"}, "", {.bracketed_paste = 3}},
+      {"bracketed paste off", {"\x1b[?2004;2$y"}, "", {.bracketed_paste = 2}},
+      {"bracketed paste unknown", {"\x1b[?2004;0$y"}, "", {.bracketed_paste = 0}},
+      {"Alt as ESC, permanently reset", {"\x1b[?1036;4$y"}, "", {.meta_sends_escape = 4}},
+      {"keypad in application mode", {"\x1b[?66;1$y"}, "", {.application_keypad = 1}},
+      {"the cursor's style (xterm)", {"\x1bP1$r2 q\x1b\\"}, "", {.cursor_style = 2}},
+      {"a style cut across reads", {"\x1bP1$r", "4 q\x1b", "\\"}, "", {.cursor_style = 4}},
+      {"no such setting", {"\x1bP0$r\x1b\\"}, "", {}},
+      {"a string that is no answer is left",
+       {"\x1bP" + std::string(70, 'x')},
+       "\x1bP" + std::string(70, 'x'),
+       {}},
       {"margins there, off", {"\x1b[?69;2$y"}, "", {.left_right_margins = true}},
       {"margins there, on", {"\x1b[?69;1$y"}, "", {.left_right_margins = true}},
       {"margins unknown", {"\x1b[?69;0$y"}, "", {.left_right_margins = false}},
@@ -144,7 +154,37 @@ TEST(TerminalReplies, AnswersAreTakenOutAndNoted) {
     EXPECT_EQ(replies.synchronized_update, c.replies.synchronized_update) << c.name;
     EXPECT_EQ(replies.device_attributes, c.replies.device_attributes) << c.name;
     EXPECT_EQ(replies.bracketed_paste, c.replies.bracketed_paste) << c.name;
+    EXPECT_EQ(replies.meta_sends_escape, c.replies.meta_sends_escape) << c.name;
+    EXPECT_EQ(replies.application_keypad, c.replies.application_keypad) << c.name;
+    EXPECT_EQ(replies.cursor_style, c.replies.cursor_style) << c.name;
     EXPECT_EQ(replies.left_right_margins, c.replies.left_right_margins) << c.name;
+  }
+}
+
+// The start of an answer cut short at the end of what has come: kept apart while answers are
+// owed, so that its rest is thrown away with it. Keys typed before it stay.
+TEST(TerminalReplies, AnUnfinishedAnswerIsFoundAtTheEnd) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool position_owed;
+    std::size_t at;  // npos: none
+  };
+  constexpr std::size_t kNone = std::string::npos;
+  const Case cases[] = {
+      {"DA1 cut after its first parameter", "ab\x1b[?62", false, 2},
+      {"a mode report cut after its ;", "\x1b[?2004;", false, 0},
+      {"the cursor's style cut", "x\x1bP1$r2", false, 1},
+      {"a position report cut, owed", "\x1b[1;", true, 0},
+      {"a position report cut, not owed", "\x1b[1;", false, kNone},
+      {"a finished answer", "\x1b[?62;22c", false, kNone},
+      {"a finished string", "\x1bP0$r\x1b\\", false, kNone},
+      {"a key after the start", "\x1b[?62\x1b[A", false, kNone},
+      {"keys only", "abc\x1b[A", false, kNone},
+      {"a lone Esc is the Esc key's", "\x1b", false, kNone},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(unfinished_reply(c.bytes, c.position_owed), c.at) << c.name;
   }
 }
 

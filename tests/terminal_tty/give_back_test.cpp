@@ -64,53 +64,94 @@ TEST(TerminalGiveBack, APasteStillBeingWrittenIsThrownAwayToItsEnd) {
 }
 
 // The program is done with the screen for now (endwin): the terminal is given back as it was
-// found, with nothing typed left over; the next key read takes it again and repaints in full.
+// found, with nothing typed left over; the next key read takes it again and repaints in full. A
+// program run meanwhile (a shell-out) may leave the terminal raw (stty raw -echo): the end gives
+// back the modes found at the program's start all the same, not the shell-out's.
 TEST(TerminalGiveBack, ForAWhileThenTakenAgain) {
-  PtyChild child(probe_options({"giveback"}));
-  ASSERT_TRUE(ready(child));
-  ASSERT_TRUE(child.write("k"));
-  EXPECT_EQ(child.next_report(kPatience), "256B");
-  ASSERT_EQ(child.next_report(kPatience), "given");
-  child.pump_for(std::chrono::milliseconds(20));
-  EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
-  EXPECT_TRUE(ends_with(child.output(), kLeaveTail));
-  EXPECT_EQ(child.unread_input(), 0);
+  for (const bool left_raw : {false, true}) {
+    SCOPED_TRACE(left_raw ? "a shell-out left it raw" : "as it was given back");
+    PtyChild child(probe_options({"giveback"}));
+    ASSERT_TRUE(ready(child));
+    ASSERT_TRUE(child.write("k"));
+    EXPECT_EQ(child.next_report(kPatience), "256B");
+    ASSERT_EQ(child.next_report(kPatience), "given");
+    child.pump_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
+    EXPECT_TRUE(ends_with(child.output(), kLeaveTail));
+    EXPECT_EQ(child.unread_input(), 0);
+    if (left_raw) {
+      termios modes = child.modes();
+      ::cfmakeraw(&modes);
+      child.set_modes(modes);
+    }
 
-  ASSERT_TRUE(child.write("m"));
-  child.signal(SIGUSR2);
-  EXPECT_EQ(child.next_report(kPatience), "326D");
-  EXPECT_TRUE(raw(child.modes()) || !child.running());
-  terminal::TerminalFeatures features = probe_features();
-  const terminal::Picture picture = probe_picture();
+    ASSERT_TRUE(child.write("m"));
+    child.signal(SIGUSR2);
+    EXPECT_EQ(child.next_report(kPatience), "326D");
+    EXPECT_TRUE(raw(child.modes()) || !child.running());
+    terminal::TerminalFeatures features = probe_features();
+    const terminal::Picture picture = probe_picture();
+    EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
+    // Taken again, the terminal showed the picture whole before the program ended.
+    VtermScreen again;
+    const std::string& out = child.output();
+    const std::size_t taken = out.find("\x1b[?1049h", out.find(kLeaveTail));
+    const std::size_t left = out.rfind("\x1b(B\x1b[0m");
+    ASSERT_NE(taken, std::string::npos);
+    ASSERT_GT(left, taken);
+    again.feed(out.substr(taken, left - taken));
+    EXPECT_EQ(compare_screen(again, picture, features), "");
+    EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
+  }
+}
+
+// Where the terminal brackets pastes, bracketed paste is on while the program runs: pasted text
+// still arrives as typed keys, and a slow paste (16 KB at 50 KB/s, as over a slow link) still
+// arriving when the program ends at its first key is thrown away to its end marker, none of it
+// left for the shell. A terminal that does not bracket keeps today's bounds.
+TEST(TerminalGiveBack, ASlowBracketedPasteIsThrownAwayToItsEnd) {
+  {
+    PtyOptions options = probe_options({"keys", "3"});
+    options.answers->bracketed_paste = 2;
+    PtyChild child(options);
+    ASSERT_TRUE(ready(child));
+    ASSERT_TRUE(child.write("\x1b[200~ab\x1b[201~c"));
+    EXPECT_EQ(child.next_report(kPatience), "1E61");
+    EXPECT_EQ(child.next_report(kPatience), "3062");
+    EXPECT_EQ(child.next_report(kPatience), "2E63");
+    EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
+  }
+  PtyOptions options = probe_options({"wait", "return"});
+  options.answers->bracketed_paste = 2;
+  PtyChild child(options);
+  ASSERT_TRUE(ready(child));
+  ASSERT_TRUE(child.write_paced("\x1b[200~" + paste(16'000) + "\x1b[201~", 50'000));
   EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
-  // Taken again, the terminal showed the picture whole before the program ended.
-  VtermScreen again;
-  const std::string& out = child.output();
-  const std::size_t taken = out.find("\x1b[?1049h", out.find(kLeaveTail));
-  const std::size_t left = out.rfind("\x1b(B\x1b[0m");
-  ASSERT_NE(taken, std::string::npos);
-  ASSERT_GT(left, taken);
-  again.feed(out.substr(taken, left - taken));
-  EXPECT_EQ(compare_screen(again, picture, features), "");
+  EXPECT_EQ(child.unread_input(), 0);
   EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
 }
 
-// What the session changes, it puts back as it was: bracketed paste on where the terminal said it
-// was on (and off where it said so, or said nothing); the cursor's shape only once one was set.
+// What the session changes, it puts back as it was: bracketed paste, on while the program runs
+// where the terminal reported it off, off again on leaving; left alone where it was on or not
+// reported. The cursor's shape is put back only once one was set: as the terminal reported it
+// (DECRQSS), or its default where it reported none.
 TEST(TerminalGiveBack, ModesArePutBackAsTheTerminalHadThem) {
   constexpr std::string_view kPasteOn = "\x1b[?2004h";
-  constexpr std::string_view kDefaultShape = "\x1b[0 q";
+  constexpr std::string_view kPasteOff = "\x1b[?2004l";
   struct Case {
     const char* name;
     int bracketed_paste;  // DECRPM answer; -1 none
+    int cursor_style;     // DECRQSS answer; -1 none
     bool cursor_shown;
-    bool paste_back_on;
+    bool paste_changed;
+    std::string_view shape_back;  // the DECSCUSR leaving sends; empty: none
   };
   const Case cases[] = {
-      {"paste was on", 1, true, true},
-      {"paste always on", 3, false, true},
-      {"paste was off", 2, true, false},
-      {"no answer", -1, false, false},
+      {"paste was on, steady block", 1, 2, true, false, "\x1b[2 q"},
+      {"paste always on", 3, -1, false, false, ""},
+      {"paste was off, no style reported", 2, -1, true, true, "\x1b[0 q"},
+      {"no answer, blinking underline", -1, 3, true, false, "\x1b[3 q"},
+      {"cursor hidden all along", 2, 2, false, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,8 +159,10 @@ TEST(TerminalGiveBack, ModesArePutBackAsTheTerminalHadThem) {
         probe_options(c.cursor_shown ? std::vector<std::string>{"wait", "return"}
                                      : std::vector<std::string>{"wait", "return", "--hidden"});
     options.answers->bracketed_paste = c.bracketed_paste;
+    options.answers->cursor_style = c.cursor_style;
     PtyChild child(options);
     ASSERT_TRUE(ready(child));
+    EXPECT_EQ(child.output().find(kPasteOn) != std::string::npos, c.paste_changed);
     ASSERT_TRUE(child.write("k"));
     ASSERT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
     const std::string& out = child.output();
@@ -127,16 +170,22 @@ TEST(TerminalGiveBack, ModesArePutBackAsTheTerminalHadThem) {
     const std::size_t leave = out.rfind("\x1b[0m");
     ASSERT_NE(leave, std::string::npos);
     const std::string_view leaving = std::string_view(out).substr(leave);
-    EXPECT_EQ(leaving.find(kPasteOn) != std::string_view::npos, c.paste_back_on) << leaving;
-    EXPECT_EQ(leaving.find(kDefaultShape) != std::string_view::npos, c.cursor_shown) << leaving;
-    EXPECT_EQ(out.find(kDefaultShape) != std::string::npos, c.cursor_shown);
+    EXPECT_EQ(leaving.find(kPasteOff) != std::string_view::npos, c.paste_changed) << leaving;
+    EXPECT_EQ(leaving.find(kPasteOn), std::string_view::npos) << leaving;
+    const std::size_t shape_at = leaving.find(" q");
+    if (c.shape_back.empty()) {
+      EXPECT_EQ(shape_at, std::string_view::npos) << leaving;
+    } else {
+      EXPECT_NE(leaving.find(c.shape_back), std::string_view::npos) << leaving;
+    }
     EXPECT_TRUE(ends_with(out, kLeaveTail));
   }
 }
 
 // A terminal asked how it has a mode answers with its setting at that moment, so the modes the
-// session will change are asked about before it changes them: libvterm, with bracketed paste on
-// as a shell leaves it, has it on again after the program, and off while the program runs.
+// session will change are asked about before it changes them: libvterm, with bracketed paste off,
+// has it on while the program runs and off again after it; with it on as a shell leaves it, on
+// all along.
 TEST(TerminalGiveBack, ModesAreAskedAboutBeforeTheyAreChanged) {
   constexpr std::string_view kAskPaste = "\x1b[?2004$p";
   const auto paste_setting = [&](PtyChild& child) {
@@ -144,20 +193,23 @@ TEST(TerminalGiveBack, ModesAreAskedAboutBeforeTheyAreChanged) {
     child.screen().feed(kAskPaste);
     return child.screen().take_output();
   };
-  PtyOptions options = probe_options({"wait", "return"});
-  options.answers.reset();
-  options.answer_queries = true;
-  options.terminal_setup = "\x1b[?2004h";
-  PtyChild child(options);
-  ASSERT_TRUE(ready(child));
-  // Asked once the picture is whole, so that the question lands inside none of the output.
-  ASSERT_TRUE(child.pump_until(
-      [&] { return compare_screen(child.screen(), probe_picture(), probe_features()).empty(); },
-      kPatience));
-  EXPECT_EQ(paste_setting(child), "\x1b[?2004;2$y");
-  ASSERT_TRUE(child.write("k"));
-  ASSERT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
-  EXPECT_EQ(paste_setting(child), "\x1b[?2004;1$y");
+  for (const bool on_before : {false, true}) {
+    SCOPED_TRACE(on_before ? "on before" : "off before");
+    PtyOptions options = probe_options({"wait", "return"});
+    options.answers.reset();
+    options.answer_queries = true;
+    if (on_before) options.terminal_setup = "\x1b[?2004h";
+    PtyChild child(options);
+    ASSERT_TRUE(ready(child));
+    // Asked once the picture is whole, so that the question lands inside none of the output.
+    ASSERT_TRUE(child.pump_until(
+        [&] { return compare_screen(child.screen(), probe_picture(), probe_features()).empty(); },
+        kPatience));
+    EXPECT_EQ(paste_setting(child), "\x1b[?2004;1$y");
+    ASSERT_TRUE(child.write("k"));
+    ASSERT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
+    EXPECT_EQ(paste_setting(child), on_before ? "\x1b[?2004;1$y" : "\x1b[?2004;2$y");
+  }
 }
 
 // Mouse and focus reports and the modes that move where drawing lands, left on by a program that
@@ -232,8 +284,10 @@ TEST(TerminalGiveBack, AResizeWhileStoppedIsSeenOnContinue) {
     };
     EXPECT_TRUE(child.pump_until(shows, kPatience) &&
                 child.settle(std::chrono::milliseconds(30), kPatience) && shows());
-    ASSERT_TRUE(child.write("k"));
-    EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
+    // At the notice keys are thrown away and Ctrl-C ends the program.
+    ASSERT_TRUE(child.write(fits ? "k" : "\x03"));
+    EXPECT_EQ(child.wait_exit(kPatience),
+              fits ? ExitStatus::exited_with(0) : ExitStatus::killed_by(SIGINT));
   }
 }
 

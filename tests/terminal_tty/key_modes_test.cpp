@@ -30,18 +30,22 @@ struct ModesCase {
   std::string term;
   int meta;  // the DECRPM answers for 1036 and 66; -1 none
   int keypad;
-  bool keypad_taken;           // the session puts the keypad in application mode
-  std::string_view meta_back;  // what leaving sends for 1036
-  bool keypad_back;            // leaving sends DECKPNM
+  bool meta_changed;    // 1036 set while running and reset on leaving
+  bool keypad_changed;  // DECKPAM while running, DECKPNM on leaving
 };
 
-TEST(KeyModes, SetOnceAnsweredAndPutBackAsTheyWere) {
+// A mode is changed only where the terminal reported it off, and put back so; one it did not
+// report is left alone (zutty answers nothing of 1036, and a reset there changes its Alt key),
+// except the keypad, which every terminal starts numeric.
+TEST(KeyModes, ChangedOnlyWhereReportedAndPutBackAsTheyWere) {
   const ModesCase cases[] = {
-      {"xterm, both off", "xterm-256color", 2, 2, true, kMetaOff, true},
-      {"xterm, metaSendsEscape on", "xterm-256color", 1, 2, true, kMetaOn, true},
-      {"keypad already in application mode", "xterm-256color", 2, 1, true, kMetaOff, false},
-      {"no answers (rxvt-unicode)", "rxvt-unicode-256color", -1, -1, true, kMetaOff, true},
-      {"Linux console: keypad left alone", "linux", -1, -1, false, kMetaOff, false},
+      {"xterm, both off", "xterm-256color", 2, 2, true, true},
+      {"xterm, metaSendsEscape on", "xterm-256color", 1, 2, false, true},
+      {"keypad already in application mode", "xterm-256color", 2, 1, true, false},
+      {"1036 permanently set", "xterm-256color", 3, 2, false, true},
+      {"1036 not recognised", "xterm-256color", 0, 2, false, true},
+      {"no answers (rxvt-unicode, zutty)", "rxvt-unicode-256color", -1, -1, false, true},
+      {"Linux console: keypad left alone", "linux", -1, -1, false, false},
   };
   for (const ModesCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -57,16 +61,19 @@ TEST(KeyModes, SetOnceAnsweredAndPutBackAsTheyWere) {
     ASSERT_NE(queried, std::string::npos) << "1036 is queried";
     ASSERT_NE(started.find("\x1b[?66$p"), std::string::npos) << "DECNKM is queried";
     const std::size_t meta_on = started.find(kMetaOn);
-    ASSERT_NE(meta_on, std::string::npos);
-    EXPECT_GT(meta_on, queried);
-    EXPECT_EQ(has(started.substr(queried), kApplicationKeypad), c.keypad_taken);
+    EXPECT_EQ(meta_on != std::string::npos, c.meta_changed);
+    if (meta_on != std::string::npos) {
+      EXPECT_GT(meta_on, queried);
+    }
+    EXPECT_EQ(has(started.substr(queried), kApplicationKeypad), c.keypad_changed);
 
     ASSERT_TRUE(child.write("k"));
     ASSERT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
     const std::string& out = child.output();
     const std::string_view leaving = std::string_view(out).substr(out.rfind("\x1b[0m"));
-    EXPECT_TRUE(has(leaving, c.meta_back)) << "1036 put back";
-    EXPECT_EQ(has(leaving, kNumericKeypad), c.keypad_back);
+    EXPECT_EQ(has(leaving, kMetaOff), c.meta_changed) << "1036 put back";
+    EXPECT_FALSE(has(leaving, kMetaOn));
+    EXPECT_EQ(has(leaving, kNumericKeypad), c.keypad_changed);
     EXPECT_TRUE(ends_with(out, std::string(kClear) + std::string(kLeaveTail)))
         << "the picture is cleared before the alternate screen is left";
   }

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,9 @@ TEST(TerminalLifecycle, RefusesWhatItCannotDriveWithOneLineAndStatus1) {
       {"stdin not a terminal", [](PtyOptions& o) { o.stdin_not_tty = true; }, "standard input"},
       {"stdout not a terminal", [](PtyOptions& o) { o.stdout_not_tty = true; }, "standard output"},
       {"TERM dumb", [](PtyOptions& o) { o.env = probe_environment({"TERM=dumb"}); }, "TERM"},
+      {"TERM vt52", [](PtyOptions& o) { o.env = probe_environment({"TERM=vt52"}); }, "VT52"},
+      {"a VT52 variant", [](PtyOptions& o) { o.env = probe_environment({"TERM=vt52-basic"}); },
+       "VT52"},
       {"TERM unset", [](PtyOptions& o) { o.env = probe_environment({}); }, "TERM"},
       {"TERM empty", [](PtyOptions& o) { o.env = probe_environment({"TERM="}); }, "TERM"},
   };
@@ -141,17 +145,57 @@ TEST(TerminalLifecycle, StopGivesTheTerminalBackAndContinueRepaints) {
   EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
 }
 
+// A continue sent while the stop's restore is under way (it waits for the input to go quiet) comes
+// after the stop, so it is the last word: the program goes on and is not left stopped.
+TEST(TerminalLifecycle, AContinueSentJustAfterAStopWins) {
+  for (const int delay_ms : {1, 5, 10}) {
+    SCOPED_TRACE(std::to_string(delay_ms) + " ms");
+    PtyOptions options = probe_options({"wait", "return"});
+    options.job_control = true;
+    PtyChild child(options);
+    ASSERT_TRUE(ready(child));
+    child.signal(SIGTSTP);
+    ::usleep(static_cast<useconds_t>(delay_ms) * 1000);
+    child.signal(SIGCONT);
+    child.pump_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(child.write("k"));
+    EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0)) << "left stopped";
+    EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
+  }
+}
+
 // The terminal goes away while the program waits for a key: it ends with status 1, through the end
-// of input under nohup (no SIGHUP comes), and through SIGHUP's handler otherwise.
+// of input under nohup (no SIGHUP comes), and through SIGHUP's handler otherwise. A terminal that
+// hangs up wakes the read before the hangup's signals come, and a job that is not the session
+// leader (whom alone the kernel signals) gets them later still, as tmux sends SIGHUP and SIGCONT to
+// a pane's process group once it has closed the pane: the program waits for them before it exits,
+// so that a late SIGCONT cannot cancel the stop with which an exit-time check (LeakSanitizer's
+// tracer) holds it, which would leave that check spinning for ever; nor does the late SIGHUP end
+// it.
 TEST(TerminalLifecycle, HangupWhileWaitingEndsItPromptly) {
-  for (const bool ignored : {true, false}) {
-    SCOPED_TRACE(ignored ? "SIGHUP ignored" : "SIGHUP default");
+  struct Case {
+    const char* name;
+    bool ignore_hangup;
+    bool job;  // the test sends the hangup's signals itself, late
+  };
+  const Case cases[] = {{"SIGHUP ignored", true, false},
+                        {"SIGHUP default", false, false},
+                        {"a job, the signals late", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     PtyOptions options = probe_options({"keys", "1"});
-    options.ignore_hangup = ignored;
+    options.ignore_hangup = c.ignore_hangup;
+    options.job_control = c.job;
     PtyChild child(options);
     ASSERT_TRUE(ready(child));
     child.pump_for(std::chrono::milliseconds(20));
     child.close_master();
+    if (c.job) {
+      ::usleep(100'000);
+      EXPECT_TRUE(child.running()) << "it exited before the hangup's signals came";
+      child.signal(SIGHUP);
+      child.signal(SIGCONT);
+    }
     const ExitStatus status = child.wait_exit(std::chrono::milliseconds(2000));
     ASSERT_FALSE(status.timed_out) << "still running after the hangup";
     EXPECT_EQ(status, ExitStatus::exited_with(1));

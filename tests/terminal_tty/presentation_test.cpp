@@ -1,5 +1,7 @@
 // What the terminal shows: the picture as the environment asks for it, the notice on a terminal too
 // small, what the start-up answers switch on, and one picture for a burst of type-ahead.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +22,18 @@ bool shows(PtyChild& child, const terminal::Picture& picture,
            const terminal::TerminalFeatures& features) {
   return child.pump_until([&] { return compare_screen(child.screen(), picture, features).empty(); },
                           kPatience);
+}
+
+// Waits until a row of the terminal holds `text`.
+bool shows_text(PtyChild& child, std::string_view text) {
+  return child.pump_until(
+      [&] {
+        for (int row = 0; row < child.screen().rows(); ++row) {
+          if (child.screen().row_text(row).find(text) != std::string::npos) return true;
+        }
+        return false;
+      },
+      kPatience);
 }
 
 terminal::Picture monochrome(terminal::Picture picture) {
@@ -84,33 +98,79 @@ TEST(TerminalPresentation, ShowsTheDisplayAsTheEnvironmentAsks) {
 }
 
 // Smaller than 80 x 25 the picture would be cut, so a notice says what is needed; the program
-// goes on meanwhile, and the picture comes back whole when the terminal is large enough.
+// goes on meanwhile, and the picture comes back whole when the terminal is large enough. Keys typed
+// at the notice would act on a picture nobody sees: they are thrown away, those the program reads
+// while the notice stands and those still unread when the picture comes back alike.
 TEST(TerminalPresentation, SmallTerminalGetsANoticeUntilItGrows) {
-  PtyChild child(probe_options({"keys", "2"}));
-  ASSERT_TRUE(ready(child));
-  const terminal::Picture picture = probe_picture();
-  terminal::TerminalFeatures features = probe_features();
-  ASSERT_TRUE(shows(child, picture, features));
-
-  child.resize(20, 60);
-  const auto notice_shown = [&] {
-    std::string all;
-    for (int row = 0; row < 20; ++row) all += child.screen().row_text(row) + "\n";
-    return all.find("80 x 25") != std::string::npos && all.find("60 x 20") != std::string::npos;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // the probe reads keys all along, or polls at the notice
   };
-  EXPECT_TRUE(child.pump_until(notice_shown, kPatience));
-  ASSERT_TRUE(child.write("a"));
-  EXPECT_EQ(child.next_report(kPatience), "1E61");
+  const Case cases[] = {{"keys read at the notice", {"keys", "1"}},
+                        {"keys waiting unread", {"poll"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyChild child(probe_options(c.args));
+    ASSERT_TRUE(ready(child));
+    const terminal::Picture picture = probe_picture();
+    terminal::TerminalFeatures features = probe_features();
+    ASSERT_TRUE(shows(child, picture, features));
 
-  child.resize(30, 100);
-  EXPECT_TRUE(shows(child, picture, features)) << compare_screen(child.screen(), picture, features);
-  // Beyond the picture nothing is left of the notice.
-  for (int row = 0; row < 30; ++row) {
-    EXPECT_EQ(child.screen().row_text(row).find("x 25"), std::string::npos) << "row " << row;
+    child.resize(20, 60);
+    const auto notice_shown = [&] {
+      std::string all;
+      for (int row = 0; row < 20; ++row) all += child.screen().row_text(row) + "\n";
+      return all.find("80 x 25") != std::string::npos && all.find("60 x 20") != std::string::npos &&
+             all.find("Ctrl-C ends the program") != std::string::npos;
+    };
+    EXPECT_TRUE(child.pump_until(notice_shown, kPatience));
+    ASSERT_TRUE(child.write("a\x1b[A\x1b"));
+    EXPECT_EQ(child.next_report(200ms), std::nullopt) << "a key typed at the notice";
+
+    child.resize(30, 100);
+    EXPECT_TRUE(shows(child, picture, features))
+        << compare_screen(child.screen(), picture, features);
+    // Beyond the picture nothing is left of the notice.
+    for (int row = 0; row < 30; ++row) {
+      EXPECT_EQ(child.screen().row_text(row).find("x 25"), std::string::npos) << "row " << row;
+    }
+    ASSERT_TRUE(child.write("b"));
+    EXPECT_EQ(child.next_report(kPatience), "3062") << "the first key typed at the picture";
+    EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
   }
-  ASSERT_TRUE(child.write("b"));
-  EXPECT_EQ(child.next_report(kPatience), "3062");
-  EXPECT_FALSE(child.wait_exit(kPatience).timed_out);
+}
+
+// Ctrl-C at the notice ends the program, whether it reads keys or not, with the terminal given
+// back as it was found; the shell sees it ended by SIGINT (status 130), as by the PC's break.
+TEST(TerminalPresentation, CtrlCAtTheNoticeEndsTheProgram) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool kitty;  // under the kitty flags Ctrl-C is a sequence: they are popped at the notice
+  };
+  const Case cases[] = {{"reading keys", {"keys", "1"}, false},
+                        {"reading none", {"sleep"}, false},
+                        {"kitty keyboard", {"keys", "1"}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyOptions options = probe_options(c.args);
+    options.rows = 20;
+    options.columns = 60;
+    options.answers->kitty = c.kitty;
+    PtyChild child(options);
+    ASSERT_TRUE(ready(child));
+    ASSERT_TRUE(shows_text(child, "Ctrl-C ends the program"));
+    if (c.kitty) {
+      const std::string& out = child.output();
+      EXPECT_GT(out.rfind("\x1b[<u"), out.find("\x1b[>1u")) << "popped for the notice";
+    }
+    ASSERT_TRUE(child.write("x\x03"));
+    EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::killed_by(SIGINT));
+    EXPECT_TRUE(ends_with(child.output(), kLeaveTail));
+    EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
+    EXPECT_EQ(child.unread_input(), 0);
+    EXPECT_EQ(child.errors(), "");
+  }
 }
 
 // A program that only polls the keyboard, its display unchanged, is not shown its display again,
@@ -123,14 +183,7 @@ TEST(TerminalPresentation, PollingProgramIsRepaintedAfterAResize) {
   ASSERT_TRUE(shows(child, picture, features));
 
   child.resize(20, 60);
-  EXPECT_TRUE(child.pump_until(
-      [&] {
-        for (int row = 0; row < 20; ++row) {
-          if (child.screen().row_text(row).find("60 x 20") != std::string::npos) return true;
-        }
-        return false;
-      },
-      kPatience));
+  EXPECT_TRUE(shows_text(child, "60 x 20"));
   child.resize(30, 100);
   EXPECT_TRUE(shows(child, picture, features)) << compare_screen(child.screen(), picture, features);
   ASSERT_TRUE(child.write("a"));
@@ -144,14 +197,7 @@ TEST(TerminalPresentation, StartingSmallShowsTheNoticeFirst) {
   options.columns = 80;
   PtyChild child(options);
   ASSERT_TRUE(ready(child));
-  EXPECT_TRUE(child.pump_until(
-      [&] {
-        for (int row = 0; row < 24; ++row) {
-          if (child.screen().row_text(row).find("80 x 24") != std::string::npos) return true;
-        }
-        return false;
-      },
-      kPatience));
+  EXPECT_TRUE(shows_text(child, "80 x 24"));
   child.resize(25, 80);
   terminal::TerminalFeatures features = probe_features();
   EXPECT_TRUE(shows(child, probe_picture(), features));
@@ -170,14 +216,31 @@ struct AnswerCase {
 // program as a key.
 TEST(TerminalPresentation, StartAnswersDecideWhatIsUsed) {
   const AnswerCase cases[] = {
-      {"no answer at all", {false, -1, 0, false, 0ms}, false, false},
-      {"DA1 only", {false, -1, 0, true, 0ms}, false, false},
-      {"2026 reset (known)", {false, 2, 0, true, 0ms}, true, false},
-      {"2026 not recognised", {false, 0, 0, true, 0ms}, false, false},
-      {"2026 permanently reset", {false, 4, 0, true, 0ms}, false, false},
-      {"kitty", {true, -1, 0, true, 0ms}, false, true},
-      {"position of the REP test", {false, -1, 2, true, 0ms}, false, false},
-      {"answers too late", {true, 2, 3, true, 400ms}, false, false},
+      {"no answer at all", {.device_attributes = false}, false, false},
+      {"DA1 only", {}, false, false},
+      {"2026 reset (known)", {.synchronized_update = 2}, true, false},
+      {"2026 not recognised", {.synchronized_update = 0}, false, false},
+      {"2026 permanently reset", {.synchronized_update = 4}, false, false},
+      {"kitty", {.kitty = true}, false, true},
+      {"position of the REP test", {.position_column = 2}, false, false},
+      {"answers too late",
+       {.kitty = true, .synchronized_update = 2, .position_column = 3, .delay = 400ms},
+       false,
+       false},
+      // Answers cut in two, their rest after the wait at the start: what comes of them then is
+      // thrown away, not read as typed keys.
+      {"DA1 cut after its first parameter",
+       {.synchronized_update = 2, .cut_after = "\x1b[?62", .rest_delay = 300ms},
+       true,
+       false},
+      {"a mode report cut after its ;",
+       {.bracketed_paste = 2, .cut_after = "\x1b[?2004;", .rest_delay = 300ms},
+       false,
+       false},
+      {"the cursor's style cut",
+       {.cursor_style = 2, .cut_after = "\x1bP1$r", .rest_delay = 300ms},
+       false,
+       false},
   };
   for (const AnswerCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,7 +252,7 @@ TEST(TerminalPresentation, StartAnswersDecideWhatIsUsed) {
     // A terminal that answers nothing costs the query timeout at start, not a hang.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     // Late answers arrive as input; they must make no key either.
-    child.pump_for(c.answers.delay + 100ms);
+    child.pump_for(c.answers.delay + c.answers.rest_delay + 100ms);
     ASSERT_TRUE(child.write("a"));
     EXPECT_EQ(child.next_report(kPatience), "1E61");
     ASSERT_FALSE(child.wait_exit(kPatience).timed_out);
@@ -208,6 +271,40 @@ TEST(TerminalPresentation, StartAnswersDecideWhatIsUsed) {
       ASSERT_NE(pop, std::string::npos);
       EXPECT_GT(out.rfind("\x1b[?1049l"), pop);
     }
+  }
+}
+
+// The start-up test of REP writes a glyph; it is gone again before anything else is written, so
+// nothing of it shows until the first picture, however long that takes. The cursor's style is
+// asked (a DCS string) only of terminals that take DECSCUSR: the Linux console parses no DCS and
+// would print it.
+TEST(TerminalPresentation, NothingOfTheStartUpTestStaysVisible) {
+  struct Case {
+    const char* name;
+    std::string term;
+    int column;  // where the position report puts the cursor after the REP test
+    bool style_asked;
+  };
+  const Case cases[] = {{"repeats", "xterm-256color", 3, true},
+                        {"does not repeat", "tmux-256color", 2, true},
+                        {"the Linux console", "linux", 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyOptions options = probe_options({"wait", "return"});
+    options.env = probe_environment({"TERM=" + c.term});
+    options.answers->position_column = c.column;
+    PtyChild child(options);
+    ASSERT_TRUE(ready(child));
+    const std::string& out = child.output();
+    const std::size_t queries_end = out.find("\x1b[c");
+    ASSERT_NE(queries_end, std::string::npos);
+    VtermScreen before_picture;
+    before_picture.feed(std::string_view(out).substr(0, queries_end + 3));
+    EXPECT_EQ(before_picture.row_text(0).find_first_not_of(' '), std::string::npos)
+        << before_picture.row_text(0);
+    EXPECT_EQ(out.find("\x1bP$q q") != std::string::npos, c.style_asked);
+    ASSERT_TRUE(child.write("k"));
+    EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
   }
 }
 

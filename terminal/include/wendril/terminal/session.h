@@ -7,6 +7,8 @@
 // terminal that has gone away is reported as a hangup by read_keys.
 #pragma once
 
+#include <termios.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +55,10 @@ struct TerminalEnvironment {
 // Whether the terminal type takes DECSCUSR (CSI n SP q) for the cursor's shape.
 [[nodiscard]] bool takes_cursor_shape(std::string_view term);
 
+// DECRPM settings, as the terminal reports a mode: 0 not recognised (or no answer), 1 set, 2 reset,
+// 3 permanently set, 4 permanently reset.
+inline constexpr int kModeNotReported = 0;
+
 // What the terminal answered to the queries sent at open.
 struct TerminalReplies {
   bool kitty_keyboard = false;       // CSI ? flags u: the kitty keyboard protocol is there
@@ -63,16 +69,25 @@ struct TerminalReplies {
   // the terminal repeats characters.
   bool position_reported = false;
   int reported_column = 0;
-  bool bracketed_paste = false;     // CSI ? 2004 ; 1 or 3 $ y: bracketed paste was on
-  bool meta_sends_escape = false;   // CSI ? 1036 ; 1 or 3 $ y: Alt sent ESC first already
-  bool application_keypad = false;  // CSI ? 66 ; 1 or 3 $ y: the keypad was in application mode
-  bool left_right_margins = false;  // CSI ? 69 ; 1-3 $ y: left and right margins are there
+  int bracketed_paste = kModeNotReported;     // CSI ? 2004 ; setting $ y
+  int meta_sends_escape = kModeNotReported;   // CSI ? 1036 ; setting $ y: Alt sends ESC first
+  int application_keypad = kModeNotReported;  // CSI ? 66 ; setting $ y: the keypad's mode
+  bool left_right_margins = false;            // CSI ? 69 ; 1-3 $ y: left and right margins exist
+  int left_right_margins_setting = kModeNotReported;
+  // DCS 1 $ r Ps SP q ST, the answer to DECRQSS for DECSCUSR: the cursor's shape and blink the
+  // user had; -1 where the terminal did not say.
+  int cursor_style = -1;
 };
 
-// Takes every complete reply (CSI ? ... final, and while no position has been reported CSI r ; c R)
-// out of `bytes` and notes what it says. Everything else stays as it was, in order: keys typed
-// meanwhile, and an unfinished reply at the end.
+// Takes every complete reply (CSI ? ... final, DCS ... ST, and while no position has been reported
+// CSI r ; c R) out of `bytes` and notes what it says. Everything else stays as it was, in order:
+// keys typed meanwhile, and an unfinished reply at the end.
 void take_replies(std::string& bytes, TerminalReplies& replies);
+
+// Where the start of a reply that has not ended yet begins at the end of `bytes` (CSI ? ..., a DCS
+// string, and where a position report is still owed CSI digits ; digits); npos when `bytes` does
+// not end in one.
+[[nodiscard]] std::size_t unfinished_reply(std::string_view bytes, bool position_owed);
 
 // Whether the terminal repeats characters (REP): what the position report says, or where no report
 // came (a terminal that answers no request), what the families named by TERM are known to do.
@@ -110,10 +125,11 @@ struct ReadResult {
 class Session {
  public:
   // Takes the terminal: saves its modes, switches to raw input, the alternate screen, autowrap
-  // off, cursor hidden, paste brackets and stray reports off; asks what the terminal supports and
-  // pushes the kitty keyboard flags where it answered. Null, with a one-line reason in `refusal`
-  // and the terminal untouched, when standard input or output is no terminal, TERM is unset or
-  // "dumb", or another session holds the terminal.
+  // off, cursor hidden, stray reports off; asks what the terminal supports and has set, then sets
+  // the key modes (paste brackets, Alt as ESC first, the application keypad) where it said how it
+  // had them, and pushes the kitty keyboard flags where it answered. Null, with a one-line reason
+  // in `refusal` and the terminal untouched, when standard input or output is no terminal, TERM is
+  // unset, "dumb" or a VT52, or another session holds the terminal.
   [[nodiscard]] static std::unique_ptr<Session> open(const TerminalEnvironment& environment,
                                                      const SessionOptions& options,
                                                      std::string& refusal);
@@ -123,14 +139,17 @@ class Session {
 
   // Shows `picture` at the top-left corner in one write: only what differs from what the terminal
   // shows. On a terminal smaller than 80 x 25, a centred notice with both sizes instead; the
-  // picture comes back whole when the terminal is large enough again. After a resize or a stop
-  // and continue, the next presentation (or the wait in read_keys) repaints in full.
+  // picture comes back whole when the terminal is large enough again. While the notice shows,
+  // nothing typed reaches the program (see read_keys) and Ctrl-C ends it, as the notice says.
+  // After a resize or a stop and continue, the next presentation (or the wait in read_keys)
+  // repaints in full.
   void present(const Picture& picture);
 
   // Stores up to out.size() keys (BIOS buffer words) decoded from what the terminal has sent. The
   // terminal is read only while `out` has room, so nothing typed is lost; bytes of a sequence that
   // is not complete are kept for the next call. With `block`, waits until at least one key came
-  // (or the terminal went), repainting meanwhile on resize or continue.
+  // (or the terminal went), repainting meanwhile on resize or continue. Keys typed while the
+  // notice shows are thrown away, and so is what waits unread when the picture comes back.
   [[nodiscard]] ReadResult read_keys(std::span<std::uint16_t> out, bool block);
 
   // Whether bytes are held that may still make keys (read, not yet decoded or handed over).
@@ -141,8 +160,9 @@ class Session {
   void discard_input();
 
   // Gives the terminal back as it was found, for a while (the program is done with the screen for
-  // now); take_back takes it again, with the modes it has then, and the next picture is drawn
-  // whole. Reading keys takes it back too. Both do nothing when there is nothing to do.
+  // now); take_back takes it again and the next picture is drawn whole. Whatever a program run
+  // meanwhile left the terminal's modes at, the end gives back the modes found at the session's
+  // start. Reading keys takes it back too. Both do nothing when there is nothing to do.
   void give_back();
   void take_back() {
     if (given_back_) take_back_now();
@@ -151,6 +171,10 @@ class Session {
 
   // Gives the terminal back as it was found. Idempotent; the destructor calls it.
   void close();
+  // The same, once read_keys has found the terminal gone and the process is about to exit: it
+  // returns once the hangup's late signals have come (a short while at most), and holds SIGHUP
+  // and SIGCONT off in the calling thread from then on, so that neither ends or stalls the exit.
+  void close_after_hangup();
 
   [[nodiscard]] const TerminalReplies& replies() const { return replies_; }
   [[nodiscard]] const TerminalFeatures& features() const { return presenter_.features(); }
@@ -181,13 +205,28 @@ class Session {
   [[nodiscard]] int escape_wait_ms() const;
   // Bytes have just been read from the terminal.
   void note_input();
+  // While answers to the start-up queries are still owed (no DA1 yet), takes the late ones out of
+  // the held input and keeps the start of one cut short apart, so that its rest, when it comes,
+  // is thrown away with it rather than read as typed keys.
+  void take_late_replies();
+  // Bytes thrown away (a flush) while answers are owed: what of a cut answer is left to come.
+  void settle_owed(std::string bytes);
+  // Shows the notice or the picture: what changes for the keys between the two.
+  void set_notice(bool up);
+  [[nodiscard]] termios raw_modes() const;
 
   Presenter presenter_;
   KeyDecoderOptions decoder_options_;
   std::chrono::milliseconds escape_timeout_;
   TerminalReplies replies_;
   bool application_keypad_ = false;
-  bool cursor_shape_sent_ = false;  // a DECSCUSR went out: leaving puts the default shape back
+  bool cursor_shape_sent_ = false;  // a DECSCUSR went out: leaving puts the user's shape back
+  termios first_modes_{};           // the terminal's modes at the start, given back at the end
+  bool notice_up_ = false;          // the notice stands instead of the picture
+  bool typed_at_notice_ = false;  // the picture is back: what waits unread was typed at the notice
+  bool replies_owed_ = false;     // DA1 has not come yet
+  std::string reply_rest_;        // the start of a late answer, until its rest comes
+  std::chrono::steady_clock::time_point owed_until_{};
   TerminalSize size_;
   std::string pending_;            // input bytes not yet decoded
   KeyDecoderState decoder_state_;  // what of a sequence that is no key is still to be dropped
