@@ -20,6 +20,12 @@
 // - Attributes are the PC attribute byte: A_UNDERLINE is blue on colour, colours come from attr().
 // - KEY_F(11)-KEY_F(20) are Shift-F1-F10; KEY_BACKSPACE and KEY_ENTER are characters (below 0x100).
 // - curs_set(1) shows the cursor from the next refresh on, not at once.
+// - wgetch does not refresh the window first: refresh, then read the key.
+// - A window's attrs is ORed into each character's own attribute (attrs 0x0700 turns a yellow
+//   character white): keep attrs A_NORMAL where characters carry their colours.
+// - An extended key that key_table does not translate (Alt-, Alt-x without WF_META, F11) comes as
+//   0 and then its scan code, WF_KEYPAD or not: read the second call and pass over it.
+// - getstr and wgetstr take an array, never a bare pointer; ungetch holds one key.
 #pragma once
 
 #include <cstdarg>
