@@ -68,12 +68,16 @@ std::int16_t read_line(Window* win, char* str, int n) {
 
 std::int16_t wgetnstr(Window* win, char* str, int n) {
   if (win == nullptr || str == nullptr || n < 0) return ERR;
-  // The line echoes itself; wgetch's echo would write every character twice.
-  const std::uint16_t mode = input_mode;
-  input_mode = static_cast<std::uint16_t>(input_mode & ~IM_ECHO);
-  const std::int16_t result = read_line(win, str, n);
-  input_mode = mode;
-  return result;
+  // The line echoes itself; wgetch's echo would write every character twice. The setting comes
+  // back however the read ends (a test's host may end it with an exception).
+  struct EchoOff {
+    std::uint16_t mode = input_mode;
+    EchoOff() { input_mode = static_cast<std::uint16_t>(input_mode & ~IM_ECHO); }
+    ~EchoOff() { input_mode = mode; }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+  } echo_off;
+  return read_line(win, str, n);
 }
 
 }  // namespace wendril

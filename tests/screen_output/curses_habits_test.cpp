@@ -539,6 +539,14 @@ TEST_F(HabitsTest, LineInputRefusesWhatItCannotFill) {
   EXPECT_EQ(getnstr(line, -1), ERR);
 }
 
+TEST_F(HabitsTest, LineInputGivesEchoBackHoweverTheReadEnds) {
+  input_mode = IM_ECHO | IM_NONL;
+  keyboard().type_text("ab");  // and then no key: the headless PC ends the read
+  char line[8];
+  EXPECT_THROW(wgetnstr(stdscr, line, 7), pc::ScriptExhausted);
+  EXPECT_EQ(input_mode, IM_ECHO | IM_NONL);
+}
+
 // --- napms, beep ---
 
 TEST_F(HabitsTest, NapSleepsAtLeastItsTime) {
