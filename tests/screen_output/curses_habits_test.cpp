@@ -81,7 +81,7 @@ TEST_P(AttrOpTest, ChangesTheAttributeThatOutputOrsIn) {
   const AttrOpCase& c = GetParam();
   stdscr->attrs = c.before;
   EXPECT_EQ(c.op(stdscr), OK);
-  Cell got = 0xFFFF;
+  attr_t got = 0xFFFF;
   short pair = -1;
   EXPECT_EQ(wattr_get(stdscr, &got, &pair, nullptr), OK);
   EXPECT_EQ(got, c.after);

@@ -37,6 +37,9 @@ namespace wendril {
 // A cell: character code (code page 437) in the low byte, PC text attribute in the high byte (bits
 // 0-2 foreground, 3 intensity, 4-6 background, 7 blink). A blank is the window's attrs | 0x20.
 using Cell = std::uint16_t;
+// curses' names for the same word: a character with its attribute, and an attribute alone.
+using chtype = Cell;
+using attr_t = Cell;
 
 inline constexpr std::int16_t OK = 1;
 inline constexpr std::int16_t ERR = 0;
