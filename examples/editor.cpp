@@ -6,6 +6,7 @@
 // writes only what changed (and a terminal is sent shifts of what it already shows).
 #include "editor.h"
 
+#include <wendril/cp437.h>
 #include <wendril/screen.h>
 
 #include <algorithm>
@@ -144,11 +145,11 @@ class Editor {
 
   // Where the cursor stands, the file's name in what room is left, and the keys (or a message).
   void show_status() {
-    constexpr std::int16_t kRightColumn = 48;
+    constexpr std::int16_t kRightColumn = 46;  // the keys' 33 characters end in column 78
     werase(status_);
     mvwprintw(status_, 0, 1, "line %zu/%zu col %zu%s  ", line_ + 1, lines().size(), column_ + 1,
               modified_ ? " modified" : "");
-    waddnstr(status_, path_.c_str(), std::max(0, kRightColumn - 1 - status_->curx));
+    write_name(status_, path_, kRightColumn - 1 - status_->curx);
     if (message_.empty()) {
       mvwaddstr(status_, 0, kRightColumn, "F2 save  Esc quit  ^Y delete line");
     } else {
@@ -164,6 +165,26 @@ class Editor {
     wmove(text_, row_of(line_), static_cast<std::int16_t>(column_));
     wnoutrefresh(text_);
     doupdate();
+  }
+
+  // A file's name is UTF-8 on Linux: each character as its code page 437 cell ('?' where the code
+  // page has none). A name longer than the room keeps its end, where the file's own name is,
+  // after a '<'.
+  static void write_name(Window* win, const std::string& name, int room) {
+    std::vector<std::size_t> starts;  // where each character begins
+    for (const char* p = name.c_str(); *p != '\0';) {
+      starts.push_back(static_cast<std::size_t>(p - name.c_str()));
+      (void)utf8_to_cp437(p);
+    }
+    if (room <= 0) return;
+    const auto count = static_cast<int>(starts.size());
+    if (count <= room) {
+      waddstr_utf8(win, name.c_str());
+      return;
+    }
+    const int kept = room - 1;  // after the '<'
+    waddch(win, '<');
+    if (kept > 0) waddstr_utf8(win, name.c_str() + starts[static_cast<std::size_t>(count - kept)]);
   }
 
   static void write_at(Window* win, std::int16_t y, std::int16_t x, const char* text) {

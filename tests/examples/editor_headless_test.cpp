@@ -115,10 +115,15 @@ TEST_F(EditorTest, EscWithChangesDropsThemOnlyWithY) {
 }
 
 TEST_F(EditorTest, ANewFileIsMadeAtTheFirstSave) {
-  const std::string path = (dir_.path() / "new.txt").string();
+  // A name with a character code page 437 has not; the path is longer than the room, so the
+  // status line keeps its end.
+  const std::string path = (dir_.path() / "n\xE2\x82\xACw.txt").string();
   const std::vector<Step> steps = {
       {{{""}, "new file", 0, 0},
        [](pc::HeadlessHost& h) {
+         const std::string status = pc::display_row(24);
+         EXPECT_NE(status.find("<"), std::string::npos) << status;
+         EXPECT_NE(status.find("/n?w.txt new file"), std::string::npos) << status;
          h.type_text("hello\nworld");
          h.type({keys::alt('x'), keys::f(2)});  // Alt-x has no key code: it types nothing
        }},

@@ -332,7 +332,8 @@ TEST(Editor, EditsALineFileSavesAndAsksBeforeDroppingChanges) {
   const TempDir dir("wendril-edit");
   std::string text;
   for (int i = 1; i <= 40; ++i) text += line_name(i) + "\n";
-  const std::string path = dir.write("file.txt", text).string();
+  // A UTF-8 name, as Linux names files: the status line shows it as written.
+  const std::string path = dir.write("caf\xC3\xA9.txt", text).string();
   ExampleRun edit(WENDRIL_EDIT_PATH, {path});
   const auto status_says = [&](const std::string& what) {
     return edit.shows(
@@ -340,6 +341,8 @@ TEST(Editor, EditsALineFileSavesAndAsksBeforeDroppingChanges) {
         "the status line saying \"" + what + "\"");
   };
   ASSERT_TRUE(status_says("line 1/40 col 1"));
+  ASSERT_TRUE(status_says("caf\xC3\xA9.txt"));
+  ASSERT_TRUE(status_says("F2 save  Esc quit  ^Y delete line"));
   EXPECT_TRUE(reverse_video(edit.screen().cell(24, 0)));
   EXPECT_EQ(row(edit.screen(), 23), line_name(24));
   EXPECT_EQ(edit.screen().cursor_row(), 0);
