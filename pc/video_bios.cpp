@@ -63,17 +63,23 @@ void scroll(Regs& r, bool down) {
   detail::display_changed();
   const int height = bottom - top + 1;
   const int lines = (r.al == 0 || r.al >= height) ? height : r.al;
-  const auto blank = static_cast<std::uint16_t>(r.bh << 8 | ' ');
+  const std::span<std::uint8_t> memory = detail::fitted_memory();
+  const auto width = static_cast<std::size_t>(right - left + 1) * 2;
+  const auto at = [&](int row) {
+    return memory.begin() + (static_cast<std::ptrdiff_t>(row) * kScreenColumns + left) * 2;
+  };
   // Each row takes the one `lines` below it (above it, down), in the order that reads every row
-  // before it is written over.
+  // before it is written over; the rows that come free are blank.
   for (int i = 0; i < height; ++i) {
     const int row = down ? bottom - i : top + i;
     const int from = down ? row - lines : row + lines;
-    const bool inside = from >= top && from <= bottom;
-    for (int column = left; column <= right; ++column) {
-      const std::uint16_t cell =
-          inside ? detail::screen_cell(from * kScreenColumns + column) : blank;
-      detail::set_screen_cell(row * kScreenColumns + column, cell);
+    if (from >= top && from <= bottom) {
+      std::copy_n(at(from), width, at(row));
+      continue;
+    }
+    for (auto cell = at(row); cell != at(row) + static_cast<std::ptrdiff_t>(width); cell += 2) {
+      cell[0] = ' ';
+      cell[1] = r.bh;
     }
   }
 }
