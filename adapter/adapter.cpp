@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "bios_scroll.h"
 #include "wendril/pc_services.h"
 
 namespace wendril {
@@ -32,17 +33,8 @@ constexpr std::uint8_t kMonochromeMode = 7;
 // Start-line byte that turns the cursor off: bit 5 set.
 constexpr std::uint8_t kCursorOff = 0x20;
 
-// Attribute bits 0-2 are the foreground colour, 4-6 the background; bits 3 (intensity) and 7
-// (blink) alone would show black on black, so such an attribute gets the light grey foreground.
-constexpr std::uint8_t kColourBits = 0x77;
-constexpr std::uint8_t kLightGrey = 0x07;
-
-std::uint8_t shown_attribute(std::uint8_t attribute) {
-  return (attribute & kColourBits) == 0 ? static_cast<std::uint8_t>(attribute | kLightGrey)
-                                        : attribute;
-}
-
-std::uint8_t attribute_of(std::uint16_t cell) { return static_cast<std::uint8_t>(cell >> 8); }
+using detail::attribute_of;
+using detail::shown_attribute;
 
 std::uint16_t shown_cell(std::uint16_t cell) {
   return static_cast<std::uint16_t>(shown_attribute(attribute_of(cell)) << 8 | (cell & 0xFF));
@@ -53,33 +45,8 @@ std::uint8_t low_byte(std::int16_t value) { return static_cast<std::uint8_t>(val
 // Whether a coordinate fits the byte the BIOS takes it in; a larger one would wrap onto the screen.
 bool fits_byte(std::int16_t value) { return value >= 0 && value <= 0xFF; }
 
-// A scroll or blank rectangle's corners as the BIOS takes them: the part above or left of the
-// screen is cut off, and a corner past 255 is held at 255 (the BIOS clips it to the screen). False
-// when nothing of the rectangle is left.
-struct BiosRectangle {
-  std::uint8_t top, left, bottom, right;
-};
-bool to_bios_rectangle(int top, int left, int bottom, int right, BiosRectangle& out) {
-  auto hold = [](int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 0xFF ? 0xFF : v)); };
-  if (bottom < 0 || right < 0 || top > bottom || left > right || top > 0xFF || left > 0xFF) {
-    return false;
-  }
-  out = {hold(top), hold(left), hold(bottom), hold(right)};
-  return true;
-}
-
 void scroll(std::uint8_t lines, std::uint16_t attr, int top, int left, int bottom, int right) {
-  BiosRectangle rect{};
-  if (!to_bios_rectangle(top, left, bottom, right, rect)) return;
-  pc::Regs r;
-  r.ah = kScrollUp;
-  r.al = lines;
-  r.bh = shown_attribute(attribute_of(attr));
-  r.ch = rect.top;
-  r.cl = rect.left;
-  r.dh = rect.bottom;
-  r.dl = rect.right;
-  pc::int10(r);
+  detail::bios_scroll(kScrollUp, lines, attr, top, left, bottom, right);
 }
 
 void set_cursor_position(std::uint8_t row, std::uint8_t column) {

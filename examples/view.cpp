@@ -2,9 +2,10 @@
 // where in the file the view stands. Up and Down scroll one line, PgUp and PgDn a page, Home and
 // End go to the start and the end; Esc or q quits.
 //
-// Down scrolls the text window with the library's scroll(): the window is as wide as the screen, so
-// the display itself scrolls and only the new bottom line is written. Every other move rewrites the
-// window's lines, and the refresh writes only the cells that differ from what the display shows.
+// Down and Up scroll the text window with wscrl: the window is as wide as the screen, so the
+// display itself scrolls (a terminal is sent a shift of its rows) and only the line that comes in
+// is written. Every other move rewrites the window's lines, and the refresh writes only the cells
+// that differ from what the display shows.
 #include <wendril/screen.h>
 
 #include <algorithm>
@@ -87,14 +88,19 @@ void show_page(Viewer& v) {
   wnoutrefresh(v.text);
 }
 
-// One line down: the window scrolls (and the display with it) and the new bottom line is written.
-void scroll_down(Viewer& v) {
-  if (v.top >= v.last_top()) return;
-  ++v.top;
+// One line down or up: the window scrolls (and the display with it) and the line that comes in is
+// written.
+void scroll_by(Viewer& v, int lines) {
+  if (lines > 0 ? v.top >= v.last_top() : v.top == 0) return;
+  v.top = lines > 0 ? v.top + 1 : v.top - 1;
   set_window_flag(v.text, 1, WF_SCROLL);
-  scroll(v.text);
+  wscrl(v.text, lines);
   set_window_flag(v.text, 0, WF_SCROLL);
-  show_line(v, kTextRows - 1, v.top + kTextRows - 1);
+  if (lines > 0) {
+    show_line(v, kTextRows - 1, v.top + kTextRows - 1);
+  } else {
+    show_line(v, 0, v.top);
+  }
   wnoutrefresh(v.text);
 }
 
@@ -137,10 +143,10 @@ int main(int argc, char** argv) {
     const std::size_t page = kTextRows - 1;  // a page on keeps one line of the last
     switch (key) {
       case KEY_DOWN:
-        scroll_down(v);
+        scroll_by(v, 1);
         break;
       case KEY_UP:
-        go_to(v, v.top > 0 ? v.top - 1 : 0);
+        scroll_by(v, -1);
         break;
       case KEY_NPAGE:
         go_to(v, v.top + page);

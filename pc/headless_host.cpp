@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "machine.h"
 #include "wendril/terminal/key_decoder.h"
 #include "wendril/terminal/picture.h"
 
@@ -73,6 +74,8 @@ void HeadlessHost::service_keyboard(KeyBuffer& buffer, bool block) {
   }
   ++clock_;
 }
+
+void HeadlessHost::ring_bell() { ++detail::machine().counters.bells; }
 
 void HeadlessHost::discard_typeahead() {
   while (!script_.empty() && script_.front().after_query < clock_) script_.pop_front();

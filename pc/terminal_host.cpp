@@ -81,6 +81,11 @@ class TerminalHost final : public Host {
     session_->discard_input();
   }
 
+  void ring_bell() override {
+    const std::lock_guard lock(session_mutex_);
+    session_->ring_bell();
+  }
+
   void break_program() override { std::exit(kBreakStatus); }
 
   // The last picture, then the terminal given back: run at exit. A program that gave the

@@ -6,36 +6,23 @@
 // window never costs a rewrite of the rows that merely moved up.
 #include <initializer_list>
 
-#include "rectangle.h"
+#include "cells.h"
 #include "wendril/adapter.h"
 #include "wendril/screen.h"
 
 namespace wendril {
 namespace {
 
-constexpr Cell kSpace = 0x20;
+using detail::blank_of;
+using detail::fill_row;
+using detail::kSpace;
+using detail::note_change;
+using detail::valid_rows;
+
 constexpr std::int16_t kTabWidth = 8;
-
-Cell blank_of(const Window* win) { return static_cast<Cell>(win->attrs | kSpace); }
-
-void fill_row(Cell* row, std::int16_t first, std::int16_t count, Cell value) {
-  for (std::int16_t c = first; c < count; ++c) row[c] = value;
-}
-
-// Output skips the region bookkeeping once the whole window is known to be changed. Its rectangles
-// are inside the window: the cursor is, and the rows and columns given are the window's.
-void note_change(Window* win, std::int16_t y0, std::int16_t x0, std::int16_t y1, std::int16_t x1) {
-  if ((win->flags & WF_TOUCHED) == 0) detail::grow_change_region(win, y0, x0, y1, x1);
-}
 
 bool inside(const Window* win, int y, int x) {
   return y >= 0 && y < win->maxy && x >= 0 && x < win->maxx;
-}
-
-// Rows that rotate_lines may work on: inside the window, top not below bottom. Anything else would
-// read row pointers outside the array or leave two pointers to one row and lose another.
-bool valid_rows(const Window* win, std::int16_t top, std::int16_t bottom) {
-  return top >= 0 && top <= bottom && bottom < win->maxy;
 }
 
 // Stores one character cell and moves past it. No end test: the caller does that.

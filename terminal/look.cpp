@@ -7,20 +7,28 @@
 namespace wendril::terminal {
 namespace {
 
-// A monochrome adapter has no colours: it reads the foreground and background bits as a few
-// fixed sights, and every other combination is plain text. Intensity and blink add to the sight.
+// The monochrome display adapter has no colours. IBM documents four combinations of foreground
+// (bits 0-2) and background (bits 4-6): 0 on 0 non-display, 1 on 0 underline, 7 on 0 normal, 0 on 7
+// reverse video. The adapter decodes every other byte by the same tests, so the background counts
+// only in those two sights: black on black shows nothing (0x00, 0x08, 0x80, 0x88), black on light
+// grey is reverse (0x70, 0x78, 0xF0, 0xF8), foreground 1 is underlined whatever the background
+// (0x71 too), and everything else is normal text (0x77 and 0x17 show as 0x07 does). Intensity
+// (bit 3) and blink (bit 7) add to every sight that shows a character.
 enum class MonoSight : std::uint8_t { kPlain, kInvisible, kUnderline, kReverse };
+
+constexpr std::uint8_t kAnyBackground = 0xFF;
 
 struct MonoRule {
   std::uint8_t foreground;  // attribute bits 0-2
-  std::uint8_t background;  // attribute bits 4-6
+  std::uint8_t background;  // attribute bits 4-6, or any
   MonoSight sight;
 };
 
+// The first rule that matches decides.
 constexpr std::array<MonoRule, 3> kMonoRules = {{
-    {0, 0, MonoSight::kInvisible},  // black on black shows nothing at all
-    {1, 0, MonoSight::kUnderline},  // the colour adapter's blue is the monochrome underline
-    {0, 7, MonoSight::kReverse},    // black on light grey is reverse video
+    {0, 0, MonoSight::kInvisible},               // black on black shows nothing at all
+    {0, 7, MonoSight::kReverse},                 // black on light grey is reverse video
+    {1, kAnyBackground, MonoSight::kUnderline},  // the colour adapter's blue is the underline
 }};
 
 constexpr std::uint8_t kIntensityBit = 0x08;
@@ -30,7 +38,10 @@ constexpr MonoSight mono_sight(std::uint8_t attribute) {
   const auto foreground = static_cast<std::uint8_t>(attribute & 0x07U);
   const auto background = static_cast<std::uint8_t>(attribute >> 4U & 0x07U);
   for (const MonoRule& rule : kMonoRules) {
-    if (rule.foreground == foreground && rule.background == background) return rule.sight;
+    if (rule.foreground == foreground &&
+        (rule.background == kAnyBackground || rule.background == background)) {
+      return rule.sight;
+    }
   }
   return MonoSight::kPlain;
 }

@@ -942,6 +942,12 @@ ReadResult Session::read_keys(std::span<std::uint16_t> out, bool block) {
   }
 }
 
+void Session::ring_bell() {
+  constexpr std::string_view kBell = "\a";
+  if (!open_ || output_gone_) return;
+  if (tty::write_batch(kBell) == tty::BatchWrite::kGone) output_gone_ = true;
+}
+
 void Session::discard_input() {
   // What was thrown away may end in the first part of a sequence whose rest is still to come: the
   // decoder is told, so that the rest is thrown away too and does not arrive as typed keys.

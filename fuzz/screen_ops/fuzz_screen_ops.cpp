@@ -48,6 +48,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,7 @@ enum class Op : std::uint8_t {
   kAdapterDisplay,
   kAdapterKeyboard,
   kSelectOutput,
+  kCursesHabit,
   kCount,
 };
 
@@ -487,6 +489,8 @@ class Program {
       case Op::kSelectOutput:
         select_output();
         return none;
+      case Op::kCursesHabit:
+        return curses_habit(win, rows, columns, output);
       case Op::kCount:
         break;
     }
@@ -684,6 +688,99 @@ class Program {
     }
     require(delwin(refused) == ERR, "delwin released what it must refuse");
     return Effect{};
+  }
+
+  // The forms a curses programmer reaches for, with arguments from the whole range of their types.
+  Effect curses_habit(Window* win, int rows, int columns, Effect output) {
+    Effect cells_only{{win}};
+    Effect keyboard{{win, curscr, newscr}, true};
+    const std::uint8_t which = in_.byte();
+    const std::uint16_t value = in_.word();
+    const int count = static_cast<std::int16_t>(in_.word());
+    switch (which % 14) {
+      case 0: {
+        int y = 0;
+        int x = 0;
+        getyx(win, y, x);
+        require(win != nullptr ? y == win->cury && x == win->curx : y == -1 && x == -1,
+                "getyx gave another place");
+        getmaxyx(win, y, x);
+        getbegyx(win, y, x);
+        return Effect{};
+      }
+      case 1:
+        return cells_only.returned(wattron(win, static_cast<Cell>(value & 0xFF00)), ERR);
+      case 2:
+        return cells_only.returned(wattroff(win, value), ERR);
+      case 3: {
+        Cell attrs = 0;
+        short pair = 0;
+        return Effect{}.returned(wattr_get(win, &attrs, &pair, nullptr), ERR);
+      }
+      case 4:
+        return cells_only.returned(whline(win, value, count), ERR);
+      case 5:
+        return cells_only.returned(wvline(win, value, count), ERR);
+      case 6: {
+        const std::int16_t y = in_.coordinate(rows);
+        const std::int16_t x = in_.coordinate(columns);
+        return cells_only.returned(in_.byte() % 2 == 0 ? mvwhline(win, y, x, value, count)
+                                                       : mvwvline(win, y, x, value, count),
+                                   ERR);
+      }
+      case 7:
+        return cells_only.returned(winsch(win, value), ERR);
+      case 8:
+        return cells_only.returned(wdelch(win), ERR);
+      case 9:
+        return cells_only.returned(winsertln(win), ERR);
+      case 10: {
+        // Scrolling changes the display only where the window may scroll and refreshes itself.
+        const bool moves = win != nullptr && has(win, WF_SCROLL) && !has(win, WF_NOAUTO);
+        Effect scrolled{{win, moves ? curscr : nullptr, moves ? newscr : nullptr}, moves};
+        return scrolled.returned(wscrl(win, in_.byte() % 2 == 0 ? count % 30 : count), ERR);
+      }
+      case 11: {
+        const std::string text = in_.text(32);
+        const std::int16_t y = in_.coordinate(rows);
+        const std::int16_t x = in_.coordinate(columns);
+        return output.returned(in_.byte() % 2 == 0 ? waddstr_utf8(win, text.c_str())
+                                                   : mvwaddstr_utf8(win, y, x, text.c_str()),
+                               ERR);
+      }
+      case 12: {
+        type_keys();
+        char line[32];
+        const int n = in_.byte() % 2 == 0 ? count % 32 : std::min(count, 31);
+        try {
+          const std::int16_t result = wgetnstr(win, line, n);
+          if (result == OK)
+            require(std::strlen(line) <= static_cast<std::size_t>(n), "a line past n");
+          return keyboard.returned(result, ERR);
+        } catch (const pc::ScriptExhausted&) {
+          // The program would wait for a key no one types.
+        } catch (const pc::ProgramBreak&) {
+          // Ctrl-C through DOS: the program would have ended here.
+        }
+        return keyboard;
+      }
+      default:
+        switch (value % 4) {
+          case 0:
+            flushinp();
+            require(pending_key == 0, "flushinp kept a held key");
+            return Effect{{}, true};
+          case 1:
+            ungetch(count % (KEY_CTL_PRTSC + 1));  // what wgetch may give back
+            return Effect{};
+          case 2:
+            require(beep() == OK, "beep failed");
+            return Effect{};
+          default:
+            require(key_utf8(count) != nullptr, "key_utf8 gave no string");
+            return Effect{};
+        }
+    }
   }
 
   // The stdscr forms: the w operations on stdscr.

@@ -269,6 +269,47 @@ TEST_P(FillTest, ScrollUpMovesTheRectangleOneRowAndBlanksItsBottom) {
   EXPECT_EQ(pc::counters().cells_stored, 0U);
 }
 
+// vid_scroll by any count either way: rows 2-5, columns 3-10, each row taking the one `lines`
+// below it (above it when negative), the rows that come free blank in the fill attribute.
+TEST_P(FillTest, ScrollMovesTheRectangleByAnyCountEitherWay) {
+  for (const int lines : {1, 3, -1, -3, 4, -9}) {
+    SCOPED_TRACE(lines);
+    fill_pattern();
+    vid_scroll(GetParam().attr, static_cast<std::int16_t>(lines), 2, 3, 5, 10);
+    const terminal::Picture picture = pc::snapshot();
+    for (int row = 0; row < 25; ++row) {
+      for (int column = 0; column < 80; ++column) {
+        std::uint16_t expected = pattern(row, column);
+        if (row >= 2 && row <= 5 && column >= 3 && column <= 10) {
+          const int from = row + lines;
+          expected = from >= 2 && from <= 5 ? pattern(from, column) : GetParam().blank;
+        }
+        ASSERT_EQ(picture.at(row, column), expected) << "row " << row << " column " << column;
+      }
+    }
+    EXPECT_EQ(pc::counters().scrolls, 1U);
+    EXPECT_EQ(pc::counters().cells_stored, 0U);
+  }
+}
+
+TEST_F(AdapterTest, ScrollByNoRowsBlanksNothing) {
+  fill_pattern();
+  const terminal::Picture before = pc::snapshot();
+  vid_scroll(0x0700, 0, 0, 0, 24, 79);
+  EXPECT_EQ(pc::snapshot(), before);
+  EXPECT_EQ(pc::counters().clears, 0U);
+}
+
+TEST_F(AdapterTest, BellRingsThroughTheTeletypeAndMovesNothing) {
+  fill_pattern();
+  vid_set_cursor(7, 9);
+  const terminal::Picture before = pc::snapshot();
+  vid_bell();
+  vid_bell();
+  EXPECT_EQ(pc::counters().bells, 2U);
+  EXPECT_EQ(pc::snapshot(), before);
+}
+
 TEST_P(FillTest, ClearBlanksFromTheTopLeft) {
   fill_pattern();
   vid_clear(GetParam().attr, 10, 20);

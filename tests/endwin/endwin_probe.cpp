@@ -1,6 +1,7 @@
 // A program that leaves the screen with endwin and carries on, for the tests that run it in a
 // pseudo-terminal. `endwin_probe print`: a picture, a key, a last change shown with endwin, then
-// lines printed as any program prints them and a line read from the terminal in its own modes.
+// lines printed as any program prints them (the key's character among them) and a line read from
+// the terminal in its own modes.
 // `endwin_probe shell`: a picture, a key, endwin and a shell (system("sh")), then wrefresh(curscr)
 // and a key read take the terminal back; a key more ends it with endwin.
 #include <wendril/screen.h>
@@ -26,11 +27,12 @@ void draw_picture() {
 
 int print_after_endwin() {
   draw_picture();
-  getch();
+  const int key = getch();
   mvaddstr(12, 4, "Goodbye");
   refresh();
   endwin();
-  std::printf("printed after endwin\nsecond line\n");
+  // The key's character in the terminal's UTF-8, not its code page 437 byte.
+  std::printf("printed after endwin\nsecond line\nthe key: %s\n", key_utf8(key));
   std::fflush(stdout);
   char line[128] = {};
   if (std::fgets(line, sizeof line, stdin) == nullptr) return 1;

@@ -52,17 +52,18 @@ TEST(Endwin, GivesTheTerminalBackForWhatTheProgramPrintsAndReads) {
   ASSERT_TRUE(shows(child, shows_picture, "the picture"));
   ASSERT_TRUE(raw_input(child.modes()));
 
-  ASSERT_TRUE(type(child, "x"));
+  ASSERT_TRUE(type(child, "\xC3\xA9"));  // é, which reaches the program as 0x82
   ASSERT_TRUE(shows(
       child,
       [](const VtermScreen& s) {
-        return shown_row(s, 1) == "printed after endwin" && shown_row(s, 2) == "second line";
+        return shown_row(s, 1) == "printed after endwin" && shown_row(s, 2) == "second line" &&
+               shown_row(s, 3) == "the key: \xC3\xA9";
       },
       "the lines printed after endwin, each at the start of its row, on the user's screen"));
   EXPECT_EQ(shown_row(child.screen(), 0), std::string(kPrompt) + " print");
   EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
   EXPECT_TRUE(child.screen().cursor_visible());
-  EXPECT_EQ(child.screen().cursor_row(), 3);
+  EXPECT_EQ(child.screen().cursor_row(), 4);
   EXPECT_EQ(child.screen().cursor_column(), 0);
   const std::string& out = child.output();
   EXPECT_EQ(occurrences(out, kKittyPush), occurrences(out, kKittyPop));
@@ -78,8 +79,8 @@ TEST(Endwin, GivesTheTerminalBackForWhatTheProgramPrintsAndReads) {
   ASSERT_TRUE(shows(
       child,
       [](const VtermScreen& s) {
-        return shown_row(s, 3) == "typed after endwin" &&
-               shown_row(s, 4) == "read: typed after endwin";
+        return shown_row(s, 4) == "typed after endwin" &&
+               shown_row(s, 5) == "read: typed after endwin";
       },
       "the line echoed as typed, and read"));
   EXPECT_EQ(child.wait_exit(kStepPatience), ExitStatus::exited_with(0));

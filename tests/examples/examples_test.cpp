@@ -16,6 +16,7 @@
 #include "picture_check.h"
 #include "pty_child.h"
 #include "pty_steps.h"
+#include "temp_dir.h"
 #include "vterm_screen.h"
 
 namespace wendril::test {
@@ -322,6 +323,70 @@ TEST(TypingWindow, EchoesWithTabAndBackspaceAndScrolls) {
   EXPECT_EQ(s.cursor_row(), kTextTop + kTextRows - 1);
   EXPECT_EQ(s.cursor_column(), kTextLeft + 7);
   EXPECT_TRUE(typing.ends_with(kEsc));
+}
+
+// The editor: a file edited with typed characters, Enter, Backspace, Del and Ctrl-Y, the view
+// moved a line at a time past the bottom and back, saved with F2, and Esc asking before it drops
+// changes.
+TEST(Editor, EditsALineFileSavesAndAsksBeforeDroppingChanges) {
+  const TempDir dir("wendril-edit");
+  std::string text;
+  for (int i = 1; i <= 40; ++i) text += line_name(i) + "\n";
+  // A UTF-8 name, as Linux names files: the status line shows it as written.
+  const std::string path = dir.write("caf\xC3\xA9.txt", text).string();
+  ExampleRun edit(WENDRIL_EDIT_PATH, {path});
+  const auto status_says = [&](const std::string& what) {
+    return edit.shows(
+        [&](const VtermScreen& s) { return row(s, 24).find(what) != std::string::npos; },
+        "the status line saying \"" + what + "\"");
+  };
+  ASSERT_TRUE(status_says("line 1/40 col 1"));
+  ASSERT_TRUE(status_says("caf\xC3\xA9.txt"));
+  ASSERT_TRUE(status_says("F2 save  Esc quit  ^Y delete line"));
+  EXPECT_TRUE(reverse_video(edit.screen().cell(24, 0)));
+  EXPECT_EQ(row(edit.screen(), 23), line_name(24));
+  EXPECT_EQ(edit.screen().cursor_row(), 0);
+
+  ASSERT_TRUE(edit.type("\x1b[F!"));   // End, then a character at the end of line 1
+  ASSERT_TRUE(edit.type("\x1b[H>"));   // Home, one at its start
+  ASSERT_TRUE(edit.type("\x1b[B\r"));  // Down, Enter: line 2 splits at column 2
+  ASSERT_TRUE(edit.shows(
+      [](const VtermScreen& s) {
+        return row(s, 0) == ">line 001!" && row(s, 1) == "l" && row(s, 2) == "ine 002" &&
+               row(s, 3) == line_name(3) && row(s, 23) == line_name(23);
+      },
+      "the two characters and the split line"));
+  ASSERT_TRUE(edit.type(std::string(kBackspace)));  // joins them again
+  ASSERT_TRUE(edit.type("\x1b[3~"));                // Del: the 'i'
+  ASSERT_TRUE(edit.type("\x1b[B\x19"));             // Down, Ctrl-Y: line 3 goes
+  ASSERT_TRUE(edit.shows(
+      [](const VtermScreen& s) {
+        return row(s, 1) == "lne 002" && row(s, 2) == line_name(4) && row(s, 23) == line_name(25);
+      },
+      "the joined line, one character and one line fewer"));
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(edit.type(kDown));
+  ASSERT_TRUE(status_says("line 33/39"));
+  ASSERT_TRUE(edit.shows([](const VtermScreen& s) { return row(s, 23) == line_name(34); },
+                         "the view moved down with the cursor"));
+  for (int i = 0; i < 32; ++i) ASSERT_TRUE(edit.type(kUp));
+  ASSERT_TRUE(status_says("line 1/39"));
+  ASSERT_TRUE(edit.shows([](const VtermScreen& s) { return row(s, 0) == ">line 001!"; },
+                         "the view back at the top"));
+
+  ASSERT_TRUE(edit.type("\x1bOQ"));  // F2
+  ASSERT_TRUE(status_says("saved, 39 lines"));
+  ASSERT_TRUE(edit.type("x"));
+  ASSERT_TRUE(edit.press(kEsc));
+  ASSERT_TRUE(status_says("Drop the changes? y/n"));
+  ASSERT_TRUE(edit.type("n"));
+  ASSERT_TRUE(status_says("kept"));
+  ASSERT_TRUE(edit.press(kEsc));
+  ASSERT_TRUE(status_says("Drop the changes? y/n"));
+  EXPECT_TRUE(edit.ends_with("y"));
+
+  std::string saved = ">line 001!\nlne 002\n";
+  for (int i = 4; i <= 40; ++i) saved += line_name(i) + "\n";
+  EXPECT_EQ(read_file(path), saved);
 }
 
 }  // namespace

@@ -174,5 +174,16 @@ TEST(LiveDisplay, AProgramThatStoresWithoutPauseGetsAtMostAPictureAFrame) {
   EXPECT_TRUE(said_nothing(child));
 }
 
+// beep() rings the terminal's bell once, and the picture stays as it was.
+TEST(TerminalBell, BeepRingsTheBellOnce) {
+  PtyChild child(probe({"bell"}));
+  ASSERT_TRUE(next_report(child, kStepPatience));
+  ASSERT_TRUE(shows_row(child, 5, "          Ringing"));
+  EXPECT_EQ(occurrences(child.output(), "\a"), 1);
+  child.signal(SIGTERM);
+  child.wait_exit(kStepPatience);
+  EXPECT_TRUE(said_nothing(child));
+}
+
 }  // namespace
 }  // namespace wendril::test

@@ -8,6 +8,7 @@
 //   live_probe compute                     "Working..." then a second of computing, then "Done"
 //   live_probe storm SECONDS               a row of digits stored without pause for SECONDS
 //   live_probe random COUNT                COUNT stores of a counter at random moments
+//   live_probe bell                        a picture, beep(), then a 60 s sleep
 #include <time.h>
 #include <unistd.h>
 #include <wendril/adapter.h>
@@ -127,6 +128,16 @@ int random_moments(int count) {
   return 0;
 }
 
+int bell() {
+  start();
+  mvaddstr(5, 10, "Ringing");
+  refresh();
+  beep();
+  report("rang", 1);
+  std::this_thread::sleep_for(std::chrono::seconds(60));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,6 +149,7 @@ int main(int argc, char** argv) {
   if (mode == "compute") return compute();
   if (mode == "storm") return storm(first);
   if (mode == "random") return random_moments(first);
+  if (mode == "bell") return bell();
   std::fprintf(stderr, "live_probe: unknown mode\n");
   return 2;
 }

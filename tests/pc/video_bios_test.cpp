@@ -182,37 +182,104 @@ constexpr ScrollCase kScrollCases[] = {
 
 class ScrollTest : public MachineTest, public ::testing::WithParamInterface<ScrollCase> {};
 
-TEST_P(ScrollTest, MovesRowsUpAndBlanksWithTheFillAttribute) {
+// 06h moves each row's content up from `moved` rows below, 07h down from `moved` rows above.
+TEST_P(ScrollTest, MovesRowsAndBlanksWithTheFillAttribute) {
   const ScrollCase& c = GetParam();
-  fill_pattern();
-  call10({.al = c.lines,
-          .ah = 0x06,
-          .bh = 0x1E,
-          .cl = c.left,
-          .ch = c.top,
-          .dl = c.right,
-          .dh = c.bottom});
+  for (const std::uint8_t function : {std::uint8_t{0x06}, std::uint8_t{0x07}}) {
+    SCOPED_TRACE(function == 0x06 ? "up" : "down");
+    fill_pattern();
+    call10({.al = c.lines,
+            .ah = function,
+            .bh = 0x1E,
+            .cl = c.left,
+            .ch = c.top,
+            .dl = c.right,
+            .dh = c.bottom});
 
+    const terminal::Picture picture = snapshot();
+    for (int row = 0; row < 25; ++row) {
+      for (int column = 0; column < 80; ++column) {
+        const bool inside = row >= c.top && row <= c.clipped_bottom && column >= c.left &&
+                            column <= c.clipped_right;
+        std::uint16_t expected = pattern(row, column);
+        if (inside) {
+          const int from = function == 0x06 ? row + c.moved : row - c.moved;
+          const bool kept = c.moved != 0 && from >= c.top && from <= c.clipped_bottom;
+          expected = kept ? pattern(from, column) : 0x1E20;
+        }
+        ASSERT_EQ(picture.at(row, column), expected) << "row " << row << " column " << column;
+      }
+    }
+    EXPECT_EQ(counters().scrolls, c.lines != 0 ? 1U : 0U);
+    EXPECT_EQ(counters().clears, c.lines == 0 ? 1U : 0U);
+    EXPECT_EQ(counters().cells_stored, 0U);
+    EXPECT_EQ(counters().bios_writes, 0U);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Functions06hAnd07h, ScrollTest, ::testing::ValuesIn(kScrollCases),
+                         CaseName());
+
+// 0Eh, the teletype: where the cursor goes, what is written, when the screen scrolls.
+struct TeletypeCase {
+  const char* name;
+  std::uint8_t row, column;  // the cursor before
+  std::uint8_t character;    // AL
+  int after_row, after_column;
+  bool written;   // the character is stored at the cursor, keeping the cell's attribute
+  bool scrolled;  // the screen moved up one row, the new row in the attribute at the new cursor
+  unsigned bells;
+};
+
+constexpr TeletypeCase kTeletypeCases[] = {
+    {"character_moves_on", 3, 5, 'x', 3, 6, true, false, 0},
+    {"last_column_wraps", 3, 79, 'x', 4, 0, true, false, 0},
+    {"last_cell_scrolls", 24, 79, 'x', 24, 0, true, true, 0},
+    {"line_feed", 10, 7, 0x0A, 11, 7, false, false, 0},
+    {"line_feed_on_the_bottom_row_scrolls", 24, 7, 0x0A, 24, 7, false, true, 0},
+    {"carriage_return", 10, 7, 0x0D, 10, 0, false, false, 0},
+    {"backspace", 10, 7, 0x08, 10, 6, false, false, 0},
+    {"backspace_stops_at_column_0", 10, 0, 0x08, 10, 0, false, false, 0},
+    {"bell_rings_and_moves_nothing", 10, 7, 0x07, 10, 7, false, false, 1},
+    {"control_characters_others_are_glyphs", 10, 7, 0x1B, 10, 8, true, false, 0},
+    {"a_row_past_the_bottom_does_not_scroll", 30, 5, 0x0A, 31, 5, false, false, 0},
+};
+
+class TeletypeTest : public MachineTest, public ::testing::WithParamInterface<TeletypeCase> {};
+
+TEST_P(TeletypeTest, WritesAndMovesAsTheBiosDoes) {
+  const TeletypeCase& c = GetParam();
+  fill_pattern();
+  call10({.ah = 0x02, .dl = c.column, .dh = c.row});
+  // BL is the colour of graphics modes only: text keeps the cell's attribute.
+  call10({.al = c.character, .ah = 0x0E, .bl = 0x4F});
   const terminal::Picture picture = snapshot();
+  EXPECT_EQ(picture.cursor_row, c.after_row);
+  EXPECT_EQ(picture.cursor_column, c.after_column);
+  const auto written_at = [&](int row, int column) {
+    return c.written && row == c.row && column == c.column;
+  };
+  const std::uint16_t new_row_attribute = pattern(c.after_row, c.after_column) & 0xFF00;
   for (int row = 0; row < 25; ++row) {
     for (int column = 0; column < 80; ++column) {
-      const bool inside =
-          row >= c.top && row <= c.clipped_bottom && column >= c.left && column <= c.clipped_right;
-      std::uint16_t expected = pattern(row, column);
-      if (inside) {
-        const int from = row + c.moved;
-        expected = c.moved != 0 && from <= c.clipped_bottom ? pattern(from, column) : 0x1E20;
+      const int from = c.scrolled ? row + 1 : row;
+      std::uint16_t expected = 0;
+      if (from > 24) {
+        expected = static_cast<std::uint16_t>(new_row_attribute | ' ');
+      } else if (written_at(from, column)) {
+        expected = static_cast<std::uint16_t>((pattern(from, column) & 0xFF00) | c.character);
+      } else {
+        expected = pattern(from, column);
       }
       ASSERT_EQ(picture.at(row, column), expected) << "row " << row << " column " << column;
     }
   }
-  EXPECT_EQ(counters().scrolls, c.lines != 0 ? 1U : 0U);
-  EXPECT_EQ(counters().clears, c.lines == 0 ? 1U : 0U);
-  EXPECT_EQ(counters().cells_stored, 0U);
-  EXPECT_EQ(counters().bios_writes, 0U);
+  EXPECT_EQ(counters().scrolls, c.scrolled ? 1U : 0U);
+  EXPECT_EQ(counters().bells, c.bells);
 }
 
-INSTANTIATE_TEST_SUITE_P(Function06h, ScrollTest, ::testing::ValuesIn(kScrollCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Function0Eh, TeletypeTest, ::testing::ValuesIn(kTeletypeCases),
+                         CaseName());
 
 TEST_F(MachineTest, EmptyRectanglesChangeNothing) {
   struct Corners {
@@ -285,7 +352,7 @@ TEST_F(MachineTest, CountersCountCallsByKind) {
 }
 
 TEST_F(MachineTest, UnknownFunctionLeavesRegistersAndDisplay) {
-  const Regs given{.al = 1, .ah = 0x07, .bl = 2, .bh = 3, .cl = 4, .ch = 5, .dl = 6, .dh = 7};
+  const Regs given{.al = 1, .ah = 0x0C, .bl = 2, .bh = 3, .cl = 4, .ch = 5, .dl = 6, .dh = 7};
   const Regs r = call10(given);
   EXPECT_EQ(r.ax(), given.ax());
   EXPECT_EQ(r.cl, given.cl);

@@ -92,7 +92,9 @@ TerminalCell expected_cell(std::uint8_t mode, ColourDepth depth, std::uint16_t c
     if (fg == 0 && bg == 0) return TerminalCell{};  // shows nothing
     expected.bold = intense;
     expected.blink = blink;
-    expected.underline = fg == 1 && bg == 0;
+    // The monochrome adapter's decoder: the background counts only for reverse video (0 on 7);
+    // foreground 1 underlines over any background; anything else is normal text.
+    expected.underline = fg == 1;
     expected.reverse = fg == 0 && bg == 7;
     return expected;
   }

@@ -89,9 +89,9 @@ INSTANTIATE_TEST_SUITE_P(Palette, EveryMode, ::testing::ValuesIn(kModes),
                          [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // Each attribute on a letter, a blank (only the background shows) and a full block (only the
-// foreground shows).
-TEST_P(EveryMode, EveryAttributeShowsItsColours) {
-  Picture p = blank_picture();
+// foreground shows): attribute a on row a / 32, column a % 32 * 2 (the block 8 rows below).
+Picture every_attribute(std::uint8_t mode) {
+  Picture p = blank_picture(mode);
   for (int a = 0; a < 256; ++a) {
     const int row = a / 32;
     const int column = (a % 32) * 2;
@@ -100,6 +100,11 @@ TEST_P(EveryMode, EveryAttributeShowsItsColours) {
     put(p, row, column + 1, static_cast<std::uint16_t>(attribute | 0x20));
     put(p, row + 8, column, static_cast<std::uint16_t>(attribute | 0xDB));
   }
+  return p;
+}
+
+TEST_P(EveryMode, EveryAttributeShowsItsColours) {
+  const Picture p = every_attribute(terminal::kModeColour);
   PresentedTerminal t(with_colour(GetParam().depth));
   t.show(p);
   EXPECT_EQ(t.differences(p), "");
@@ -123,6 +128,59 @@ TEST_P(EveryMode, EveryChangeOfAttributesShows) {
     }
     t.show(p);
     ASSERT_EQ(t.differences(p), "") << "frame " << frame;
+  }
+}
+
+// The monochrome display, every one of the 256 attributes on a letter, a blank and a full block,
+// in libvterm: what the monochrome adapter shows for it, over a terminal of each colour depth
+// (colours are never used). The named cases say the adapter's rule in its own words.
+struct MonoCase {
+  std::uint8_t attribute;
+  bool shows;  // anything at all: non-display shows a blank, even for a full block
+  bool bold, underline, reverse, blink;
+};
+
+constexpr MonoCase kMonoCases[] = {
+    {0x00, false, false, false, false, false},  // non-display: 0 on 0, with or without the
+    {0x08, false, false, false, false, false},  // intensity and blink bits
+    {0x80, false, false, false, false, false},
+    {0x88, false, false, false, false, false},
+    {0x70, true, false, false, true, false},  // reverse: 0 on 7, with intensity and blink
+    {0x78, true, true, false, true, false},
+    {0xF0, true, false, false, true, true},
+    {0xF8, true, true, false, true, true},
+    {0x01, true, false, true, false, false},  // underline: foreground 1 over any background
+    {0x09, true, true, true, false, false},
+    {0x71, true, false, true, false, false},
+    {0xC1, true, false, true, false, true},
+    {0x07, true, false, false, false, false},  // normal: everything else, background ignored
+    {0x77, true, false, false, false, false},  // white on white is visible text
+    {0x7F, true, true, false, false, false},
+    {0xF7, true, false, false, false, true},
+    {0xFF, true, true, false, false, true},
+    {0x10, true, false, false, false, false},  // black on a colour that is not light grey
+    {0x60, true, false, false, false, false},
+    {0x2C, true, true, false, false, false},
+};
+
+TEST(Monochrome, EveryAttributeShowsWhatTheMonochromeAdapterShows) {
+  for (const ColourDepth depth : {ColourDepth::kAnsi16, ColourDepth::kTrueColour}) {
+    const Picture p = every_attribute(terminal::kModeMonochrome);
+    PresentedTerminal t(with_colour(depth));
+    t.show(p);
+    EXPECT_EQ(t.differences(p), "");
+    for (const MonoCase& c : kMonoCases) {
+      SCOPED_TRACE("attribute " + std::to_string(c.attribute));
+      // Over the terminal's own colours reverse video stays a flag.
+      const TerminalCell raw = t.screen().cell(8 + c.attribute / 32, (c.attribute % 32) * 2);
+      EXPECT_EQ(raw.glyph, c.shows ? U'█' : U' ');
+      EXPECT_EQ(raw.bold, c.bold);
+      EXPECT_EQ(raw.underline, c.underline);
+      EXPECT_EQ(raw.reverse, c.reverse);
+      EXPECT_EQ(raw.blink, c.blink);
+      EXPECT_EQ(raw.fg, TerminalColour::default_colour());
+      EXPECT_EQ(raw.bg, TerminalColour::default_colour());
+    }
   }
 }
 

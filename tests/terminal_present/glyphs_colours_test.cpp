@@ -195,7 +195,7 @@ constexpr std::array<MonoSight, 14> kMonoSights = {{
     {0x08, false, false, false, false, false},
     {0x80, false, false, false, false, false},
     {0x17, true, false, false, false, false},  // colours mean nothing on a monochrome display
-    {0x71, true, false, false, false, false},
+    {0x71, true, false, true, false, false},   // foreground 1 underlines over any background
     {0x02, true, false, false, false, false},
 }};
 

@@ -4,7 +4,10 @@
 //
 // Attribute rule: on the way to the display (never in a stored cell), an attribute byte with no
 // colour bit set (attribute AND 0x77 = 0) gets foreground 7: 0x00 shows light grey on black, 0x08
-// bright white, 0x80 blinking light grey.
+// bright white, 0x80 blinking light grey. Those four are the monochrome adapter's non-display
+// values, so the rule keeps them visible there too. The monochrome adapter reads the other bytes
+// as reverse video for black on light grey (0x70, 0x78, 0xF0, 0xF8), underline for foreground 1
+// over any background, and normal text for the rest, with bit 3 bright and bit 7 blinking.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +50,17 @@ void vid_release();
 void vid_scroll_up(std::uint16_t attr, std::int16_t top, std::int16_t left, std::int16_t bottom,
                    std::int16_t right);
 
+// Moves the screen rectangle up by `lines` rows (down by -lines when negative); the rows that come
+// free are blanked with the fill attribute of `attr`, after the attribute rule. A count at least
+// the rectangle's height blanks it all; 0 does nothing. Through the BIOS (int 10h 06h, 07h).
+void vid_scroll(std::uint16_t attr, std::int16_t lines, std::int16_t top, std::int16_t left,
+                std::int16_t bottom, std::int16_t right);
+
 // Blanks the screen from (0, 0) to (rows - 1, columns - 1) with the fill attribute of `attr`.
 void vid_clear(std::uint16_t attr, std::int16_t rows, std::int16_t columns);
+
+// Sounds the bell: BEL written by the BIOS teletype (int 10h 0Eh), which moves no cursor.
+void vid_bell();
 
 // Chooses the output method of vid_put_cell from the next cell on: 0 BIOS, -1 direct into the
 // fitted adapter's memory (0xB000 in video mode 7, else 0xB800), any other value direct at 0xB800.

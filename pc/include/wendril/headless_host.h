@@ -85,6 +85,8 @@ class HeadlessHost final : public Host {
     ++give_backs_;
     given_back_ = true;
   }
+  // Nothing to ring: the bell is counted in the machine's counters (bells).
+  void ring_bell() override;
   // How often the program has given the console back, and whether it is given back now (no
   // keyboard service since).
   [[nodiscard]] std::uint64_t give_backs() const { return give_backs_; }

@@ -47,9 +47,10 @@ struct Counters {
   std::uint64_t cells_stored = 0;      // poke16 stores that reached the fitted adapter's memory
   std::uint64_t bios_writes = 0;       // int 10h 09h calls for page 0
   std::uint64_t cursor_calls = 0;      // int 10h 01h, 02h and 03h calls (any page)
-  std::uint64_t scrolls = 0;           // int 10h 06h calls with AL > 0
-  std::uint64_t clears = 0;            // int 10h 06h calls with AL = 0
+  std::uint64_t scrolls = 0;           // int 10h 06h and 07h calls with AL > 0
+  std::uint64_t clears = 0;            // int 10h 06h and 07h calls with AL = 0
   std::uint64_t keyboard_queries = 0;  // int 16h 00h/01h and int 21h 08h/0Bh/0Ch calls
+  std::uint64_t bells = 0;             // BEL written by the teletype (int 10h 0Eh, AL 07h)
 };
 
 // One cell output, for tests that say exactly which cells a program wrote and how.
@@ -97,6 +98,10 @@ class Host {
   // that made it. A host that keeps a terminal live shows the display within a frame of it; it
   // must not call the machine from here.
   virtual void frame_due() {}
+
+  // The teletype wrote BEL (int 10h 0Eh, AL 07h): where a PC sounds its speaker, the host rings the
+  // world's bell. A host without one does nothing.
+  virtual void ring_bell() {}
 };
 
 // The machine's fitted display: mode 3 (colour, memory at 0xB800) or 7 (monochrome, 0xB000); any

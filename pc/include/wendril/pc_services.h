@@ -23,8 +23,11 @@ struct Regs {
 
 // Software interrupts. int 10h: 01h set cursor shape (CH start, CL end line), 02h set cursor
 // position (BH page, DH row, DL column; kept as given, off the screen too), 03h read shape and
-// position (BH page), 06h scroll up (AL lines, 0 or not less than the height blanks; BH fill
-// attribute; CH,CL upper-left; DH,DL lower-right; clipped to the screen), 09h write character AL
+// position (BH page), 06h scroll up and 07h scroll down (AL lines, 0 or not less than the height
+// blanks; BH fill attribute; CH,CL upper-left; DH,DL lower-right; clipped to the screen), 0Eh
+// teletype output of AL on the page shown (BEL rings the bell, BS, CR and LF move the cursor, any
+// other byte is written keeping the cell's attribute and the cursor moves on, wrapping and
+// scrolling the screen up at the bottom), 09h write character AL
 // with attribute BL, CX times, from the page's cursor on (the cursor stays; a count longer than
 // the row goes on at the start of the next row, as the cells follow one another in display
 // memory), 0Fh read video mode (AL mode, AH columns, BH page). The BIOS keeps a cursor place for

@@ -20,9 +20,16 @@
 // - Attributes are the PC attribute byte: A_UNDERLINE is blue on colour, colours come from attr().
 // - KEY_F(11)-KEY_F(20) are Shift-F1-F10; KEY_BACKSPACE and KEY_ENTER are characters (below 0x100).
 // - curs_set(1) shows the cursor from the next refresh on, not at once.
+// - wgetch does not refresh the window first: refresh, then read the key.
+// - A window's attrs is ORed into each character's own attribute (attrs 0x0700 turns a yellow
+//   character white): keep attrs A_NORMAL where characters carry their colours.
+// - An extended key that key_table does not translate (Alt-, Alt-x without WF_META, F11) comes as
+//   0 and then its scan code, WF_KEYPAD or not: read the second call and pass over it.
+// - getstr and wgetstr take an array, never a bare pointer; ungetch holds one key.
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 namespace wendril {
@@ -30,6 +37,9 @@ namespace wendril {
 // A cell: character code (code page 437) in the low byte, PC text attribute in the high byte (bits
 // 0-2 foreground, 3 intensity, 4-6 background, 7 blink). A blank is the window's attrs | 0x20.
 using Cell = std::uint16_t;
+// curses' names for the same word: a character with its attribute, and an attribute alone.
+using chtype = Cell;
+using attr_t = Cell;
 
 inline constexpr std::int16_t OK = 1;
 inline constexpr std::int16_t ERR = 0;
@@ -66,10 +76,12 @@ enum colour : std::uint8_t {
 // The attribute word for a foreground and a background colour, to OR with a character or to put
 // in a window's attrs: fg in bits 8-11, bg in bits 12-14. The attribute byte has room for only
 // eight backgrounds: a background above 7 sets the blink bit (bit 15, A_BLINK) and shows bg - 8,
-// blinking. On the monochrome adapter colours do not exist: foreground 1 on black is underlined,
-// 0x70 (attr(BLACK, LIGHTGRAY)) is reverse video, 0x00 and 0x77 are invisible, intensity (fg 8-15)
-// is bright, and anything else is normal text. An attribute with no colour bit at all (0x00, 0x08,
-// 0x80, 0x88) is shown with foreground light grey on both adapters. Example: attr(YELLOW, BLUE).
+// blinking. On the monochrome adapter colours do not exist: foreground 1 is underlined (over any
+// background), black on light grey (0x70, attr(BLACK, LIGHTGRAY)) is reverse video, black on black
+// shows nothing, intensity (fg 8-15) is bright, blink blinks, and everything else is normal text
+// whatever its background (0x77 too). An attribute with no colour bit at all (0x00, 0x08, 0x80,
+// 0x88) is shown with foreground light grey on both adapters, so the library never stores a cell
+// that does not show. Example: attr(YELLOW, BLUE).
 constexpr Cell attr(colour fg, colour bg) {
   return static_cast<Cell>((fg & 0x0F) << 8 | (bg & 0x0F) << 12);
 }
@@ -314,6 +326,132 @@ std::int16_t wbox_region(Window* win, Cell vert, Cell horiz, std::int16_t top, s
                                                      const char* fmt, ...);
 [[gnu::format(printf, 2, 0)]] std::int16_t vwprintw(Window* win, const char* fmt, va_list args);
 
+// --- What a curses programmer reaches for ---
+// Each is built on the operations above; a program that calls none of them links none of them.
+
+// The cursor, the size and the place of a window into two variables, as curses' macros do (no &).
+// A null window gives -1 for both.
+inline std::int16_t getcury(const Window* win) { return win == nullptr ? -1 : win->cury; }
+inline std::int16_t getcurx(const Window* win) { return win == nullptr ? -1 : win->curx; }
+inline std::int16_t getmaxy(const Window* win) { return win == nullptr ? -1 : win->maxy; }
+inline std::int16_t getmaxx(const Window* win) { return win == nullptr ? -1 : win->maxx; }
+inline std::int16_t getbegy(const Window* win) { return win == nullptr ? -1 : win->begy; }
+inline std::int16_t getbegx(const Window* win) { return win == nullptr ? -1 : win->begx; }
+#define getyx(win, y, x) ((y) = ::wendril::getcury(win), (x) = ::wendril::getcurx(win))
+#define getmaxyx(win, y, x) ((y) = ::wendril::getmaxy(win), (x) = ::wendril::getmaxx(win))
+#define getbegyx(win, y, x) ((y) = ::wendril::getbegy(win), (x) = ::wendril::getbegx(win))
+
+// The window's attrs, which output ORs into every character and blank it stores: wattron ORs
+// `a` in, wattroff takes its bits out, wattrset replaces it. Colours are bits like any other:
+// wattron(win, attr(YELLOW, BLUE)) over a red background ORs the two backgrounds together, so
+// change colours with wattrset. wattr_get stores attrs in *attrs and 0 (there are no colour pairs)
+// in *pair, each where not null; `opts` is not used. OK, or ERR for a null window.
+std::int16_t wattron(Window* win, Cell a);
+std::int16_t wattroff(Window* win, Cell a);
+std::int16_t wattrset(Window* win, Cell a);
+std::int16_t wattr_get(const Window* win, Cell* attrs, short* pair, void* opts);
+
+// The code page 437 line and symbol glyphs under curses' names, as cells to give waddch, whline,
+// wvline or box.
+inline constexpr Cell ACS_HLINE = 0xC4;     // single horizontal line
+inline constexpr Cell ACS_VLINE = 0xB3;     // single vertical line
+inline constexpr Cell ACS_ULCORNER = 0xDA;  // corners of a single-line box
+inline constexpr Cell ACS_URCORNER = 0xBF;
+inline constexpr Cell ACS_LLCORNER = 0xC0;
+inline constexpr Cell ACS_LRCORNER = 0xD9;
+inline constexpr Cell ACS_LTEE = 0xC3;  // tees: the line they meet leaves to the right
+inline constexpr Cell ACS_RTEE = 0xB4;  // to the left
+inline constexpr Cell ACS_TTEE = 0xC2;  // downwards
+inline constexpr Cell ACS_BTEE = 0xC1;  // upwards
+inline constexpr Cell ACS_PLUS = 0xC5;  // crossing lines
+inline constexpr Cell ACS_BLOCK = 0xDB;
+inline constexpr Cell ACS_BOARD = 0xB0;    // light shade
+inline constexpr Cell ACS_CKBOARD = 0xB1;  // medium shade
+inline constexpr Cell ACS_DIAMOND = 0x04;
+inline constexpr Cell ACS_BULLET = 0x07;
+inline constexpr Cell ACS_DEGREE = 0xF8;
+inline constexpr Cell ACS_PLMINUS = 0xF1;
+inline constexpr Cell ACS_LEQUAL = 0xF3;
+inline constexpr Cell ACS_GEQUAL = 0xF2;
+inline constexpr Cell ACS_PI = 0xE3;
+inline constexpr Cell ACS_STERLING = 0x9C;
+inline constexpr Cell ACS_LARROW = 0x1B;
+inline constexpr Cell ACS_RARROW = 0x1A;
+inline constexpr Cell ACS_UARROW = 0x18;
+inline constexpr Cell ACS_DARROW = 0x19;
+
+// A line of up to n cells from the cursor, rightwards (whline) or downwards (wvline), stopping at
+// the window's edge; each cell stored is attrs | ch, and ch 0 is ACS_HLINE or ACS_VLINE. The
+// cursor does not move. OK (n below 1 draws nothing), ERR for a null window. The mv forms move
+// first and draw nothing when the move fails.
+std::int16_t whline(Window* win, Cell ch, int n);
+std::int16_t wvline(Window* win, Cell ch, int n);
+inline std::int16_t mvwhline(Window* win, std::int16_t y, std::int16_t x, Cell ch, int n) {
+  return wmove(win, y, x) == ERR ? ERR : whline(win, ch, n);
+}
+inline std::int16_t mvwvline(Window* win, std::int16_t y, std::int16_t x, Cell ch, int n) {
+  return wmove(win, y, x) == ERR ? ERR : wvline(win, ch, n);
+}
+
+// Editing in place; the cursor does not move and the scrolling region is not consulted. winsch
+// stores attrs | ch at the cursor (every character as its glyph: none acts) and moves the rest of
+// the row right, its last cell lost; wdelch removes the cursor's cell, the rest of the row moves
+// left and a blank comes in at the right edge; winsertln puts a blank row at the cursor's row, the
+// rows below move down and the last row is lost. OK, or ERR for a null window.
+std::int16_t winsch(Window* win, Cell ch);
+std::int16_t wdelch(Window* win);
+std::int16_t winsertln(Window* win);
+
+// Scrolls the window's scrolling region (the whole window when none is set, scrbot 0) up by n rows
+// (n > 0) or down by -n rows (n < 0); the rows that come free are blank. ERR, nothing changed,
+// when the window lacks WF_SCROLL; OK otherwise (n 0 does nothing). The cursor does not move. As
+// with scroll: without WF_NOAUTO the window is refreshed, the display's rows are moved through the
+// BIOS and both images follow, so only the new rows are written by the next refresh (and a
+// terminal is sent a shift of the rows it shows, not the rows again); with WF_NOAUTO only the
+// window changes.
+std::int16_t wscrl(Window* win, int n);
+
+// Reads a line into str: each character typed (0x20-0xFF, code page 437) is stored and echoed at
+// the cursor, Backspace (or Ctrl-Backspace) takes the last one back, Enter ends the line and is
+// not stored. At most n characters are taken (str must hold n + 1 bytes); a character beyond that,
+// or one the window has no room to echo, is refused with a beep. Other keys are ignored. The window
+// is refreshed before the first key and after each change unless it has WF_NOAUTO; IM_ECHO is off
+// while the line is read. OK when Enter ended the line; ERR for a null window or string, or a
+// negative n (nothing read), and on a WF_NODELAY window when no key waits (str holds what was
+// typed so far).
+std::int16_t wgetnstr(Window* win, char* str, int n);
+// The same into an array, taking as many characters as it has room for. There is no form for a
+// bare pointer: it would not say how much room there is.
+template <std::size_t N>
+std::int16_t wgetstr(Window* win, char (&str)[N]) {
+  static_assert(N > 0, "room for the terminating zero");
+  return wgetnstr(win, str, static_cast<int>(N - 1));
+}
+
+// Sleeps for ms milliseconds (the display stays as it is); OK, or ERR for a negative ms.
+std::int16_t napms(int ms);
+// Sounds the bell (the BIOS teletype's BEL: the PC speaker, or the terminal's bell); OK.
+std::int16_t beep();
+// Throws away every key typed and not yet read, and a scan code held for the next wgetch; OK.
+std::int16_t flushinp();
+// Pushes back one key (a character 1-255 or a key code) for the next wgetch on any window, which
+// returns it as it would a held scan code (newline translation and echo included). ERR when a key
+// or scan code is already waiting there, for 0 or a negative value, and for a key code above 0xFF
+// while input_mode has IM_ECHO (it would be echoed as a character).
+std::int16_t ungetch(int ch);
+
+// --- Text in UTF-8 ---
+
+// waddch of the code page 437 character of every code point of a UTF-8 string; a code point with
+// no glyph there, and every malformed byte, becomes '?'. The string is read up to its terminating
+// zero and never past it. The result of the last waddch (OK for an empty string, ERR for a null
+// window or string); the mv form moves first and writes nothing when the move fails.
+std::int16_t waddstr_utf8(Window* win, const char* str);
+std::int16_t mvwaddstr_utf8(Window* win, std::int16_t y, std::int16_t x, const char* str);
+// The UTF-8 of the character of a key that wgetch returned (1-255, code page 437), for printing
+// after endwin: "\xC3\xA9" for 0x82 (é); an empty string for a key code above 0xFF, 0 or -1.
+const char* key_utf8(int key);
+
 // --- The forms on stdscr, each the w operation on stdscr with its result ---
 
 inline std::int16_t refresh() { return wrefresh(stdscr); }
@@ -333,6 +471,31 @@ std::int16_t mvaddch(std::int16_t y, std::int16_t x, Character ch) {
 }
 inline std::int16_t mvaddstr(std::int16_t y, std::int16_t x, const char* str) {
   return mvwaddstr(stdscr, y, x, str);
+}
+inline std::int16_t attron(Cell a) { return wattron(stdscr, a); }
+inline std::int16_t attroff(Cell a) { return wattroff(stdscr, a); }
+inline std::int16_t attrset(Cell a) { return wattrset(stdscr, a); }
+inline std::int16_t hline(Cell ch, int n) { return whline(stdscr, ch, n); }
+inline std::int16_t vline(Cell ch, int n) { return wvline(stdscr, ch, n); }
+inline std::int16_t mvhline(std::int16_t y, std::int16_t x, Cell ch, int n) {
+  return mvwhline(stdscr, y, x, ch, n);
+}
+inline std::int16_t mvvline(std::int16_t y, std::int16_t x, Cell ch, int n) {
+  return mvwvline(stdscr, y, x, ch, n);
+}
+inline std::int16_t insch(Cell ch) { return winsch(stdscr, ch); }
+inline std::int16_t delch() { return wdelch(stdscr); }
+inline std::int16_t insertln() { return winsertln(stdscr); }
+inline std::int16_t deleteln() { return wdeleteln(stdscr); }
+inline std::int16_t scrl(int n) { return wscrl(stdscr, n); }
+inline std::int16_t getnstr(char* str, int n) { return wgetnstr(stdscr, str, n); }
+template <std::size_t N>
+std::int16_t getstr(char (&str)[N]) {
+  return wgetstr(stdscr, str);
+}
+inline std::int16_t addstr_utf8(const char* str) { return waddstr_utf8(stdscr, str); }
+inline std::int16_t mvaddstr_utf8(std::int16_t y, std::int16_t x, const char* str) {
+  return mvwaddstr_utf8(stdscr, y, x, str);
 }
 
 }  // namespace wendril

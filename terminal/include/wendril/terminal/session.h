@@ -159,6 +159,10 @@ class Session {
   // terminal has buffered.
   void discard_input();
 
+  // Rings the terminal's bell (BEL), at once and apart from the pictures; nothing when the
+  // terminal has gone.
+  void ring_bell();
+
   // Gives the terminal back as it was found, for a while (the program is done with the screen for
   // now); take_back takes it again and the next picture is drawn whole. Whatever a program run
   // meanwhile left the terminal's modes at, the end gives back the modes found at the session's

@@ -1,13 +1,14 @@
-#include "wendril/terminal/cp437.h"
+#include "wendril/cp437.h"
 
 #include <array>
-#include <string>
+#include <cstddef>
 
-namespace wendril::terminal {
+namespace wendril {
 namespace {
 
-// Code page 437 to Unicode, as the PC's character generator draws each code.
-constexpr std::array<char32_t, 256> kCp437 = {
+// Code page 437 to Unicode, as the PC's character generator draws each code. Every glyph lies in
+// the Basic Multilingual Plane, so 16 bits hold it.
+constexpr std::array<char16_t, 256> kCp437 = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10
@@ -58,35 +59,58 @@ constexpr std::array<Alternate, 8> kAlternates = {{
     {0x212B, 0x8F},  // angstrom sign for A with ring
 }};
 
-std::string encode_utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+// A glyph's UTF-8, zero-terminated: at most three bytes, as every glyph is below U+10000.
+struct Utf8Glyph {
+  char bytes[4];
+  std::size_t size;
+};
+
+constexpr Utf8Glyph encode_utf8(char32_t c) {
+  if (c < 0x80) return {{static_cast<char>(c), 0, 0, 0}, 1};
+  if (c < 0x800) {
+    return {{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0, 0}, 2};
   }
-  return out;
+  return {{static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+           static_cast<char>(0x80 | (c & 0x3F)), 0},
+          3};
 }
 
-const std::array<std::string, 256>& utf8_table() {
-  static const std::array<std::string, 256> table = [] {
-    std::array<std::string, 256> t;
-    for (std::size_t i = 0; i < t.size(); ++i) t[i] = encode_utf8(kCp437[i]);
-    return t;
-  }();
+constexpr std::array<Utf8Glyph, 256> kUtf8 = [] {
+  std::array<Utf8Glyph, 256> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = encode_utf8(kCp437[i]);
   return table;
+}();
+
+constexpr bool continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The shape of a UTF-8 sequence by its lead byte: how many continuation bytes follow, and the range
+// the first of them must lie in (which refuses overlong forms, surrogates and code points past
+// U+10FFFF). A lead byte of no sequence has none of either.
+struct Sequence {
+  int continuations;
+  unsigned char first_low, first_high;
+  char32_t lead_bits;
+};
+
+constexpr Sequence sequence_of(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return {1, 0x80, 0xBF, lead & 0x1FU};
+  if (lead == 0xE0) return {2, 0xA0, 0xBF, lead & 0x0FU};
+  if (lead == 0xED) return {2, 0x80, 0x9F, lead & 0x0FU};
+  if (lead >= 0xE1 && lead <= 0xEF) return {2, 0x80, 0xBF, lead & 0x0FU};
+  if (lead == 0xF0) return {3, 0x90, 0xBF, lead & 0x07U};
+  if (lead == 0xF4) return {3, 0x80, 0x8F, lead & 0x07U};
+  if (lead >= 0xF1 && lead <= 0xF3) return {3, 0x80, 0xBF, lead & 0x07U};
+  return {0, 0, 0, 0};
 }
 
 }  // namespace
 
 char32_t cp437_to_unicode(std::uint8_t code) { return kCp437[code]; }
 
-std::string_view cp437_utf8(std::uint8_t code) { return utf8_table()[code]; }
+std::string_view cp437_utf8(std::uint8_t code) {
+  const Utf8Glyph& glyph = kUtf8[code];
+  return {glyph.bytes, glyph.size};
+}
 
 int unicode_to_cp437(char32_t code_point) {
   if (code_point == 0) return -1;
@@ -100,4 +124,22 @@ int unicode_to_cp437(char32_t code_point) {
   return -1;
 }
 
-}  // namespace wendril::terminal
+int utf8_to_cp437(const char*& text) {
+  const auto lead = static_cast<unsigned char>(*text++);
+  if (lead < 0x80) return lead;
+  const Sequence shape = sequence_of(lead);
+  if (shape.continuations == 0) return -1;  // a stray continuation byte, or no lead byte at all
+  char32_t code_point = shape.lead_bits;
+  for (int i = 0; i < shape.continuations; ++i) {
+    const auto byte = static_cast<unsigned char>(*text);
+    // A zero byte is no continuation, so the string's end stops the sequence here too.
+    const bool fits =
+        i == 0 ? byte >= shape.first_low && byte <= shape.first_high : continuation(byte);
+    if (!fits) return -1;
+    code_point = code_point << 6 | (byte & 0x3FU);
+    ++text;
+  }
+  return unicode_to_cp437(code_point);
+}
+
+}  // namespace wendril
