@@ -4,11 +4,11 @@
 //
 //   live_probe progress STEPS PERIOD_MS   "working: step N of STEPS" every PERIOD_MS, no key read,
 //                                          the last one kept a second
-//   live_probe sleep                       a picture, then a 60 s sleep; SIGTERM ends it
+//   live_probe sleep                       a picture, then a sleep of ten minutes; SIGTERM ends it
 //   live_probe compute                     "Working..." then a second of computing, then "Done"
 //   live_probe storm SECONDS               a row of digits stored without pause for SECONDS
 //   live_probe random COUNT                COUNT stores of a counter at random moments
-//   live_probe bell                        a picture, beep(), then a 60 s sleep
+//   live_probe bell                        a picture, beep(), then a sleep of ten minutes
 #include <time.h>
 #include <unistd.h>
 #include <wendril/adapter.h>
@@ -68,7 +68,7 @@ int draw_then_sleep() {
   mvaddstr(5, 10, "Drawn, then asleep");
   refresh();
   report("stored", 1);
-  std::this_thread::sleep_for(std::chrono::seconds(60));
+  std::this_thread::sleep_for(std::chrono::minutes(10));
   endwin();
   return 0;
 }
@@ -87,7 +87,7 @@ int compute() {
   mvaddstr(6, 10, "Done");
   refresh();
   report("stored", 2);
-  std::this_thread::sleep_for(std::chrono::seconds(60));
+  std::this_thread::sleep_for(std::chrono::minutes(10));
   return 0;
 }
 
@@ -109,7 +109,7 @@ int storm(int seconds) {
   mvaddstr(20, 10, "Storm over");
   refresh();
   report("stored", 1);
-  std::this_thread::sleep_for(std::chrono::seconds(60));
+  std::this_thread::sleep_for(std::chrono::minutes(10));
   return 0;
 }
 
@@ -134,7 +134,7 @@ int bell() {
   refresh();
   beep();
   report("rang", 1);
-  std::this_thread::sleep_for(std::chrono::seconds(60));
+  std::this_thread::sleep_for(std::chrono::minutes(10));
   return 0;
 }
 
