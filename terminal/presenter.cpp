@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "frame.h"
+#include "painter.h"
+#include "plan_choice.h"
 #include "plans.h"
 
 namespace wendril::terminal {

@@ -102,7 +102,8 @@ TEST(ReplayDigest, EveryCorpusInputSendsTheKeptBytes) {
     if (kept == kCorpusDigests.end()) {
       ADD_FAILURE() << "no digest kept for " << name << ": " << line;
     } else {
-      EXPECT_EQ(hex(kept->digest), hex(digest(bytes))) << name << " now sends other bytes: " << line;
+      EXPECT_EQ(hex(kept->digest), hex(digest(bytes)))
+          << name << " now sends other bytes: " << line;
     }
   }
   EXPECT_EQ(names.size(), kCorpusDigests.size()) << "a digest is kept for an input that is gone";
