@@ -35,16 +35,19 @@ std::uint32_t row_hash(const Look* row) {
   return h;
 }
 
+// What the cells a shift of rows brings in are taken to cost. Inserted lines come in blank
+// (line_pen): a cell the picture wants blank there is taken as right already, and only the
+// others' glyphs count. A rectangle scrolled inside margins brings in cells no one vouches for:
+// every one is drawn.
+enum class BroughtIn { kBlanksFree, kAllDrawn };
+
 // How a search for rows moved up or down weighs what it finds: lines deleted and inserted move
 // whole rows, a rectangle scrolled inside margins moves the columns the changes span.
 struct RowShiftRule {
   int left;  // the columns compared and weighed
   int right;
   std::size_t least_gain;  // what the shift's controls and moves cost: it must save more
-  // Whether the cells brought in cost nothing where the picture wants a blank: inserted lines
-  // come in blank (line_pen), so such a cell is taken as right; a rectangle scrolled brings in
-  // cells no one vouches for, every one of them drawn.
-  bool blanks_brought_free;
+  BroughtIn brought_in;
 };
 
 // The best run of rows shown `d` rows away from where they are wanted (for `d` among
@@ -56,19 +59,20 @@ bool find_row_shift(const Frame& frame, const Looks& shown, const RowShiftRule& 
                     std::span<const int> distances, Alike alike, BlockShift& found) {
   const Band band = band_of(frame.changed);
   const Look* target = frame.target->data();
-  const auto glyphs_between = [&](int first_row, int last_row_of, bool only_wrong) {
+  // The glyphs of the wanted cells of rows `first` to `last` that `counted(look, row, column)`.
+  const auto glyphs_of = [&](int first, int last, auto counted) {
     std::size_t bytes = 0;
-    for (int row = first_row; row <= last_row_of; ++row) {
+    for (int row = first; row <= last; ++row) {
       for (int c = rule.left; c <= rule.right; ++c) {
-        const Look look = target[row * kColumns + c];
-        if (only_wrong ? look == shown[slot(row, c)]
-                       : rule.blanks_brought_free && look_glyph(look) == kBlank) {
-          continue;
-        }
-        bytes += frame.glyph_size(look);
+        const Look look = target[slot(row, c)];
+        if (counted(look, row, c)) bytes += frame.glyph_size(look);
       }
     }
     return bytes;
+  };
+  const auto wrong_now = [&](Look look, int row, int c) { return look != shown[slot(row, c)]; };
+  const auto drawn_when_brought = [&](Look look, int /*row*/, int /*c*/) {
+    return rule.brought_in == BroughtIn::kAllDrawn || look_glyph(look) != kBlank;
   };
   std::size_t best_gain = rule.least_gain;
   bool any = false;
@@ -85,9 +89,9 @@ bool find_row_shift(const Frame& frame, const Looks& shown, const RowShiftRule& 
       const int run_last = r;
       const BlockShift s = d > 0 ? BlockShift{run_first, run_last + d, rule.left, rule.right, d}
                                  : BlockShift{run_first + d, run_last, rule.left, rule.right, d};
-      const std::size_t saved = glyphs_between(run_first, run_last, true);
-      const std::size_t brought = d > 0 ? glyphs_between(run_last + 1, s.bottom, false)
-                                        : glyphs_between(s.top, run_first - 1, false);
+      const std::size_t saved = glyphs_of(run_first, run_last, wrong_now);
+      const std::size_t brought = d > 0 ? glyphs_of(run_last + 1, s.bottom, drawn_when_brought)
+                                        : glyphs_of(s.top, run_first - 1, drawn_when_brought);
       if (saved > brought && saved - brought > best_gain) {
         best_gain = saved - brought;
         found = s;
@@ -138,7 +142,7 @@ bool find_line_shift(const Frame& frame, const Looks& shown, LineShift& found) {
     return target_hash(row) == shown_hash(from) &&
            same_row(target + row * kColumns, shown.data() + from * kColumns);
   };
-  constexpr RowShiftRule kLines{0, kColumns - 1, kLeastLineGain, true};
+  constexpr RowShiftRule kLines{0, kColumns - 1, kLeastLineGain, BroughtIn::kBlanksFree};
   BlockShift s;
   if (!find_row_shift(frame, shown, kLines, std::span(distances.data(), distance_count), alike,
                       s)) {
@@ -164,7 +168,7 @@ bool find_block_shift(const Frame& frame, const Looks& shown, BlockShift& found)
   const auto alike = [&](int row, int from) {
     return std::memcmp(target + row * kColumns, now + from * kColumns, width * sizeof(Look)) == 0;
   };
-  const RowShiftRule block{columns.first, columns.last, kLeastBlockGain, false};
+  const RowShiftRule block{columns.first, columns.last, kLeastBlockGain, BroughtIn::kAllDrawn};
   return find_row_shift(frame, shown, block, kBlockDistances, alike, found);
 }
 
