@@ -76,6 +76,16 @@ struct Kept {
 
 // One per file of fuzz/presenter/corpus.
 constexpr std::array kCorpusDigests = {
+    Kept{"autowrap_repaint_after_foreign_modes_last_column", 0x5485d38c1c61c44eULL},
+    Kept{"autowrap_repaint_after_foreign_modes_mode_switched", 0x68ad0f5f65d2055aULL},
+    Kept{"autowrap_repaint_black_block_at_right_edge", 0xb6060a37587ddf86ULL},
+    Kept{"autowrap_repaint_last_column_and_lone_cells", 0x33a813a96a5f50feULL},
+    Kept{"autowrap_repaint_last_column_strip", 0x8bc81ae14e34e32eULL},
+    Kept{"autowrap_repaint_mono_rows_scrolled_between", 0xa2d250ae8dc218a2ULL},
+    Kept{"autowrap_repaint_mono_screen_text_run", 0xa5db1704b1c4aa9eULL},
+    Kept{"autowrap_repaint_screen_cursor_shape", 0x7188ee66d4ca17dcULL},
+    Kept{"autowrap_repaint_screen_no_background_erase", 0xdb8258dae62ffefbULL},
+    Kept{"autowrap_repaint_screen_small_blocks", 0x5f49e1b96e96fb29ULL},
     Kept{"last_column", 0xb6f4ff919869ad44ULL},
     Kept{"mono_levers", 0x1ac6f27ca7ddc893ULL},
     Kept{"plain_ansi16", 0xff7772c6e079de2bULL},
