@@ -191,7 +191,6 @@ RowSet rows_in_style(const Frame& frame, RowSet rows, Style pen) {
   return in_style;
 }
 
-// The rows a plan may touch, copied from `shown` into `trial`.
 void copy_band(const Frame& frame, const Looks& shown, Looks& trial) {
   if (frame.changed == 0) return;
   const Band band = band_of(frame.changed);
