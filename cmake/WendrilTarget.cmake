@@ -30,10 +30,19 @@ function(wendril_target_settings target)
 endfunction()
 
 # A layer's library: every .cpp of its folder, its public headers under include/.
-# The sources are globbed so that a file added to a layer needs no second edit here.
+# The sources are globbed so that a file added to a layer needs no second edit here. Where a
+# folder holds more than one library for a while, SOURCES names one library's files and EXCLUDE
+# keeps them out of the other's.
 function(wendril_add_layer name)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "LINKS;SOURCES;EXCLUDE" ${ARGN})
+  if(ARG_SOURCES)
+    set(sources ${ARG_SOURCES})
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    foreach(excluded ${ARG_EXCLUDE})
+      list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+    endforeach()
+  endif()
   add_library(wendril_${name} STATIC ${sources})
   add_library(wendril::${name} ALIAS wendril_${name})
   set_target_properties(wendril_${name} PROPERTIES EXPORT_NAME ${name} POSITION_INDEPENDENT_CODE ON)
@@ -46,7 +55,21 @@ function(wendril_add_layer name)
   wendril_target_settings(wendril_${name})
   install(TARGETS wendril_${name} EXPORT wendrilTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  # Once a folder: the headers under include/ keep their paths (wendril/...) when installed.
+  get_directory_property(headers_installed WENDRIL_HEADERS_INSTALLED)
+  if(NOT headers_installed)
+    install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+    set_directory_properties(PROPERTIES WENDRIL_HEADERS_INSTALLED ON)
+  endif()
+endfunction()
+
+# The headers a layer keeps to itself, for the in-tree tests, fuzzers and benchmarks that look at
+# its workings (tables, prices, plans): an interface library `wendril_<name>_internal` that links
+# the layer and adds its folder to the include path. Never installed, never linked by a library.
+function(wendril_add_internal name)
+  add_library(wendril_${name}_internal INTERFACE)
+  target_include_directories(wendril_${name}_internal INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(wendril_${name}_internal INTERFACE wendril::${name})
 endfunction()
 
 # A GoogleTest executable registered with CTest.

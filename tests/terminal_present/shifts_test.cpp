@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "case_name.h"
+#include "draw.h"
 #include "frame.h"
 #include "painter.h"
 #include "plans.h"

@@ -17,6 +17,7 @@
 #include "frame.h"
 #include "look.h"
 #include "palette.h"
+#include "wendril/terminal/controls.h"
 
 namespace wendril::terminal::drawing {
 
@@ -27,8 +28,6 @@ constexpr int kMaxWriteThrough = 8;
 constexpr std::size_t kEraseMovePenalty = 3;
 
 inline constexpr std::string_view kEraseToEnd = "\x1b[K";
-inline constexpr std::string_view kAutowrapOn = "\x1b[?7h";
-inline constexpr std::string_view kAutowrapOff = "\x1b[?7l";
 inline constexpr std::string_view kInsertModeOn = "\x1b[4h";
 inline constexpr std::string_view kInsertModeOff = "\x1b[4l";
 // Left and right margins back to the whole width, the scrolling region to the whole height, and
@@ -246,7 +245,7 @@ class Painter {
   // terminal that wraps at once rather than at the next character.
   void set_autowrap(bool on) {
     if (on == autowrap_) return;
-    sink_->control(on ? kAutowrapOn : kAutowrapOff);
+    sink_->control(on ? controls::kAutowrapOn : controls::kAutowrapOff);
     autowrap_ = on;
     wrapped_to_ = CursorPlace{};
   }

@@ -9,18 +9,16 @@
 #include <string_view>
 
 #include "frame.h"
+#include "painter.h"
+#include "plan_choice.h"
 #include "plans.h"
+#include "wendril/terminal/controls.h"
 
 namespace wendril::terminal {
 namespace {
 
 using namespace drawing;
-
-constexpr std::string_view kClearScreen = "\x1b[m\x1b[2J";
-constexpr std::string_view kHideCursor = "\x1b[?25l";
-constexpr std::string_view kShowCursor = "\x1b[?25h";
-constexpr std::string_view kBeginUpdate = "\x1b[?2026h";
-constexpr std::string_view kEndUpdate = "\x1b[?2026l";
+using namespace controls;
 
 // DECSCUSR values: steady block and steady underline.
 constexpr int kBlockCursor = 2;
@@ -161,7 +159,8 @@ void Presenter::present(const Picture& picture, std::string& out) {
     // colours; cells that need an explicit colour are painted below. The modes that move where
     // drawing lands are put as the presenter needs them first.
     out.append(kPresenterModesReset);
-    out.append(kClearScreen);
+    out.append(kResetPen);
+    out.append(kEraseScreen);
     memory.shown.fill(kClearedLook);
     start = PenAndCursor{Style{}, CursorPlace{}};
   }

@@ -52,20 +52,8 @@ constexpr bool tabled(CursorPlace from) {
 constexpr std::size_t at(int index) { return static_cast<std::size_t>(index); }
 }  // namespace detail
 
-// The size of what append_move would append, without building it.
-[[nodiscard]] inline int move_size(CursorPlace from, int row, int column) {
-  using detail::at;
-  if (!detail::on_screen(row, column) || !detail::tabled(from)) {
-    return worked_out_move_size(from, row, column);
-  }
-  const int absolute = kPositionSizes[at(row)][at(column)];
-  if (from.row < 0) return absolute;
-  const int relative =
-      kVerticalSizes[at(from.row)][at(row)] + kHorizontalSizes[at(from.column + 1)][at(column)];
-  return std::min(absolute, relative);
-}
-
-// The sizes of the moves from one place to the places of one row, for pricing many of them.
+// The sizes of what append_move would append from one place to the places of one row, without
+// building it: the tables looked up once for the row, for pricing many moves along it.
 class RowMoves {
  public:
   RowMoves(CursorPlace from, int row) : from_(from), row_(row) {
@@ -75,10 +63,10 @@ class RowMoves {
     vertical_ = kVerticalSizes[detail::at(from.row)][detail::at(row)];
     horizontal_ = kHorizontalSizes[detail::at(from.column + 1)].data();
   }
-  // The size of the move to `column`, as move_size gives it.
+  // The size of the move to `column`.
   [[nodiscard]] int to(int column) const {
     if (absolute_ == nullptr || static_cast<unsigned>(column) >= kColumns) {
-      return move_size(from_, row_, column);
+      return worked_out_move_size(from_, row_, column);
     }
     const int absolute = absolute_[column];
     if (horizontal_ == nullptr) return absolute;
@@ -92,5 +80,10 @@ class RowMoves {
   const std::uint8_t* horizontal_ = nullptr;  // null: no relative move, the place is unknown
   int vertical_ = 0;
 };
+
+// The size of what append_move would append, without building it.
+[[nodiscard]] inline int move_size(CursorPlace from, int row, int column) {
+  return RowMoves(from, row).to(column);
+}
 
 }  // namespace wendril::terminal

@@ -1,15 +1,16 @@
-// How a frame is drawn: which shifts to make before painting what they did not supply. Shifts are
-// found by comparing rows (whole rows moved up or down, runs of cells moved sideways in a row),
-// and kept only where the painter prices the frame cheaper with them.
+// How a frame is drawn: which shifts to make before painting what they did not supply, and the
+// search for them, by comparing rows (whole rows moved up or down, runs of cells moved sideways in
+// a row). Drawing a plan is draw.h's; keeping the shifts only where the painter prices the frame
+// cheaper with them is plan_choice.h's.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
+#include "cursor_moves.h"
 #include "frame.h"
-#include "painter.h"
+#include "look.h"
 
 namespace wendril::terminal::drawing {
 
@@ -73,21 +74,5 @@ struct PlanWork {
 // Step 2, find the shifts: the block of rows moved up or down and the runs of cells moved
 // sideways that would save enough glyphs to be worth pricing. `pen` is the terminal's.
 Plan find_shifts(const Frame& frame, const Looks& shown, Style pen, PlanWork& work);
-
-// Steps 3 and 4, plan and paint: draws the frame with the shifts or without, whichever the
-// painter prices cheaper, updating `shown` to what the terminal then shows; returns where the
-// pen and cursor are left. `trace`, where given, gets the plans and every piece drawn.
-PenAndCursor paint_cheapest(const Frame& frame, Looks& shown, PenAndCursor start,
-                            const Plan& shifts, PlanWork& work, std::string& out,
-                            std::string* trace);
-
-// Draws the frame by `plan` alone, as paint_cheapest draws the plan it keeps.
-PenAndCursor paint_plan(const Frame& frame, Looks& shown, PenAndCursor start, const Plan& plan,
-                        std::string& out, std::string* trace = nullptr);
-
-// What drawing the frame by `plan` would write (counted only up to a little past `most`), from
-// the same painter: `trial` is overwritten with the rows drawn.
-std::size_t price_plan(const Frame& frame, const Looks& shown, PenAndCursor start, const Plan& plan,
-                       Looks& trial, std::size_t most = SIZE_MAX);
 
 }  // namespace wendril::terminal::drawing

@@ -1,0 +1,238 @@
+#include "draw.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace wendril::terminal::drawing {
+namespace {
+
+void apply_cells(Looks& looks, const CellShift& s) {
+  Look* row = looks.data() + s.row * kColumns;
+  const int n = std::abs(s.by);
+  const auto moved = static_cast<std::size_t>(s.last - s.first + 1 - n);
+  if (s.by > 0) {
+    std::memmove(row + s.first + n, row + s.first, moved * sizeof(Look));
+    std::fill(row + s.first, row + s.first + n, kUnknownLook);
+  } else {
+    std::memmove(row + s.first, row + s.first + n, moved * sizeof(Look));
+    std::fill(row + s.last + 1 - n, row + s.last + 1, kUnknownLook);
+  }
+}
+
+// A control of a cell shift: at (row, column), `count` cells.
+struct CellEdit {
+  int row;
+  int column;
+  int count;
+};
+
+// The deletions and insertions that make the cell shifts. A span moved right loses its last
+// cells by a deletion, which pulls the rest of the row left, and an insertion at its start
+// pushes it back: the cells right of the span end where they were (on a wider terminal too).
+// Moved left, the deletion is at its start and the insertion at its end. Deleting first keeps
+// every cell of the row on the screen between the two. Each kind is made column by column, so
+// that the cursor goes straight down between them.
+struct CellEdits {
+  std::size_t count = 0;
+  std::array<CellEdit, kRows> deletions;
+  std::array<CellEdit, kRows> insertions;
+};
+
+// The edits come in row order and mostly share a column: an insertion sort finds them all but
+// sorted.
+void sort_edits(std::array<CellEdit, kRows>& edits, std::size_t count) {
+  const auto before = [](const CellEdit& a, const CellEdit& b) {
+    return a.column != b.column ? a.column < b.column : a.row < b.row;
+  };
+  for (std::size_t i = 1; i < count; ++i) {
+    const CellEdit e = edits[i];
+    std::size_t j = i;
+    for (; j > 0 && before(e, edits[j - 1]); --j) edits[j] = edits[j - 1];
+    edits[j] = e;
+  }
+}
+
+CellEdits edits_of(const Plan& plan) {
+  CellEdits edits;
+  for (std::size_t i = 0; i < plan.cell_shift_count; ++i) {
+    const CellShift& s = plan.cell_shifts[i];
+    const int n = std::abs(s.by);
+    const int del = s.by > 0 ? s.last + 1 - n : s.first;
+    const int ins = s.by > 0 ? s.first : s.last + 1 - n;
+    edits.deletions[edits.count] = CellEdit{s.row, del, n};
+    edits.insertions[edits.count] = CellEdit{s.row, ins, n};
+    ++edits.count;
+  }
+  sort_edits(edits.deletions, edits.count);
+  sort_edits(edits.insertions, edits.count);
+  return edits;
+}
+
+// Where the insertions of one column start: at the first the pen draws as it stands, so that
+// the pen changes once on the way down the column (and back at its top) rather than twice.
+template <typename Sink>
+std::size_t first_insertion(const Frame& frame, const CellEdits& edits,
+                            const Painter<Sink>& painter) {
+  const int column = edits.insertions[0].column;
+  std::size_t first = edits.count;
+  for (std::size_t i = 0; i < edits.count; ++i) {
+    const CellEdit& e = edits.insertions[i];
+    if (e.column != column) return 0;
+    if (first == edits.count && painter.draws(frame.at(e.row, e.column))) first = i;
+  }
+  return first == edits.count ? 0 : first;
+}
+
+// Whether the deletions, where they go down one column row after row, are cheaper made from the
+// bottom up: the moves to the column and from it to `next` may be shorter that way, though each
+// step up costs more than a line feed.
+bool deletes_upwards(const CellEdits& edits, CursorPlace cursor, CursorPlace next) {
+  const CellEdit& top = edits.deletions[0];
+  const CellEdit& bottom = edits.deletions[edits.count - 1];
+  if (cursor.row < 0 || edits.count < 2) return false;
+  for (std::size_t i = 1; i < edits.count; ++i) {
+    const CellEdit& e = edits.deletions[i];
+    if (e.column != top.column || e.row != top.row + static_cast<int>(i)) return false;
+  }
+  const CursorPlace top_place{top.row, top.column};
+  const CursorPlace bottom_place{bottom.row, bottom.column};
+  const int steps = bottom.row - top.row;
+  const int down = move_size(cursor, top.row, top.column) +
+                   steps * move_size(top_place, top.row + 1, top.column) +
+                   move_size(bottom_place, next.row, next.column);
+  const int up = move_size(cursor, bottom.row, bottom.column) +
+                 steps * move_size(bottom_place, bottom.row - 1, bottom.column) +
+                 move_size(top_place, next.row, next.column);
+  return up < down;
+}
+
+// Draws the frame by the plan into `shown` through `sink`.
+template <typename Sink>
+PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Plan& plan,
+                  Sink& sink) {
+  Painter<Sink> painter(frame, shown, start.pen, start.cursor, sink);
+  RowSet rows = frame.changed;
+  if (plan.has_lines) {
+    const LineShift& s = plan.lines;
+    const Style pen = line_pen(frame, s, painter.pen());
+    painter.set_pen(pen);
+    const int n = std::abs(s.by);
+    if (s.by > 0) {
+      // Up: delete at the top; below the block, insert to push back what came up.
+      painter.delete_lines(s.top, n);
+      if (s.bottom < kLastRow) painter.insert_lines(s.bottom + 1 - n, n);
+    } else {
+      // Down: delete at the block's end what leaves it, then insert at the top.
+      painter.delete_lines(s.bottom + 1 - n, n);
+      painter.insert_lines(s.top, n);
+    }
+    move_rows(shown, s.top, s.bottom, 0, kColumns - 1, s.by, blank_in(pen));
+    for (int r = s.top; r <= s.bottom; ++r) rows |= row_bit(r);
+  }
+  if (plan.has_block) {
+    const BlockShift& b = plan.block;
+    painter.scroll_block(b.top, b.bottom, b.left, b.right, b.by);
+    move_rows(shown, b.top, b.bottom, b.left, b.right, b.by, kUnknownLook);
+    for (int r = b.top; r <= b.bottom; ++r) rows |= row_bit(r);
+  }
+  if (plan.cell_shift_count > 0) {
+    const CellEdits edits = edits_of(plan);
+    const std::size_t first = first_insertion(frame, edits, painter);
+    const CellEdit& next = edits.insertions[first];
+    const bool upwards =
+        deletes_upwards(edits, painter.cursor(), CursorPlace{next.row, next.column});
+    for (std::size_t i = 0; i < edits.count; ++i) {
+      const CellEdit& e = edits.deletions[upwards ? edits.count - 1 - i : i];
+      painter.delete_cells(e.row, e.column, e.count);
+    }
+    for (std::size_t i = 0; i < plan.cell_shift_count; ++i) apply_cells(shown, plan.cell_shifts[i]);
+    if (plan.insert_mode) painter.set_insert_mode(true);
+    for (std::size_t k = 0; k < edits.count; ++k) {
+      const CellEdit& e = edits.insertions[(first + k) % edits.count];
+      if (plan.insert_mode) {
+        painter.insert_glyphs(e.row, e.column, e.count);
+      } else {
+        painter.insert_cells(e.row, e.column, e.count);
+      }
+    }
+    painter.set_insert_mode(false);
+  }
+  // A repaint without shifts, on a terminal that ends where the picture does, runs each row on
+  // into the next, which saves a move a row.
+  if (frame.repaint && frame.exact_width && !plan.shifts()) painter.set_autowrap(true);
+  const RowSet first = plan.pen_rows_first ? rows_in_style(frame, rows, painter.pen()) : rows;
+  for (const RowSet pass : {first, rows & ~first}) {
+    for (RowSet left = pass; left != 0 && !sink.beaten(); left &= left - 1) {
+      const int row = std::countr_zero(left);
+      if (row == kLastRow) painter.set_autowrap(false);
+      const bool moved = (plan.has_lines && row >= plan.lines.top && row <= plan.lines.bottom) ||
+                         (plan.has_block && row >= plan.block.top && row <= plan.block.bottom);
+      painter.paint_row(row, moved ? kWholeRow : (*frame.spans)[static_cast<std::size_t>(row)]);
+    }
+  }
+  painter.finish();
+  return PenAndCursor{painter.pen(), painter.cursor()};
+}
+
+}  // namespace
+
+RowSet rows_in_style(const Frame& frame, RowSet rows, Style pen) {
+  const std::uint32_t key = drawn_key(pen);
+  RowSet in_style = 0;
+  for (RowSet left = rows; left != 0; left &= left - 1) {
+    const int row = std::countr_zero(left);
+    const Span& span = (*frame.spans)[static_cast<std::size_t>(row)];
+    if (style_key(frame.at(row, span.first)) == key) in_style |= row_bit(row);
+  }
+  return in_style;
+}
+
+void copy_band(const Frame& frame, const Looks& shown, Looks& trial) {
+  if (frame.changed == 0) return;
+  const Band band = band_of(frame.changed);
+  const auto first = static_cast<std::ptrdiff_t>(slot(band.first, 0));
+  const auto end = static_cast<std::ptrdiff_t>(slot(band.last + 1, 0));
+  std::copy(shown.begin() + first, shown.begin() + end, trial.begin() + first);
+}
+
+void move_rows(Looks& looks, int top, int bottom, int left, int right, int by, Look fill) {
+  const int n = std::abs(by);
+  const auto width = static_cast<std::size_t>(right - left + 1);
+  const auto row_at = [&](int row) { return looks.data() + row * kColumns + left; };
+  if (by > 0) {
+    for (int r = top; r <= bottom - n; ++r)
+      std::memcpy(row_at(r), row_at(r + n), width * sizeof(Look));
+    for (int r = bottom + 1 - n; r <= bottom; ++r) std::fill_n(row_at(r), width, fill);
+  } else {
+    for (int r = bottom; r >= top + n; --r)
+      std::memcpy(row_at(r), row_at(r - n), width * sizeof(Look));
+    for (int r = top; r < top + n; ++r) std::fill_n(row_at(r), width, fill);
+  }
+}
+
+Style line_pen(const Frame& frame, const LineShift& lines, Style pen) {
+  if (pen == Style{}) return pen;
+  const bool colours = frame.features->background_erase && pen.flags == 0 && frame.exact_width;
+  const bool from_below = lines.by > 0 && lines.bottom == kLastRow && !frame.exact_height;
+  return colours && !from_below ? pen : Style{};
+}
+
+std::size_t price_plan(const Frame& frame, const Looks& shown, PenAndCursor start, const Plan& plan,
+                       Looks& trial, std::size_t most) {
+  copy_band(frame, shown, trial);
+  CountSink counted(frame.features->colour, most);
+  draw(frame, trial, start, plan, counted);
+  return counted.size();
+}
+
+PenAndCursor paint_plan(const Frame& frame, Looks& shown, PenAndCursor start, const Plan& plan,
+                        std::string& out, std::string* trace) {
+  ByteSink bytes(out, frame.features->colour, trace);
+  return draw(frame, shown, start, plan, bytes);
+}
+
+}  // namespace wendril::terminal::drawing

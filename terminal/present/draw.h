@@ -1,0 +1,60 @@
+// Drawing a frame by a plan: its shifts made, then every changed row painted. The same drawing
+// paints (the bytes kept) and prices (the bytes only counted), so that a plan's price is what
+// painting it writes.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "frame.h"
+#include "painter.h"
+#include "plans.h"
+
+namespace wendril::terminal::drawing {
+
+inline constexpr int kLastRow = kRows - 1;
+
+// The band of rows a frame can touch: from its first changed row to its last.
+struct Band {
+  int first;
+  int last;
+};
+inline Band band_of(RowSet rows) { return Band{std::countr_zero(rows), last_row(rows)}; }
+
+// The rows a plan may touch, copied from `shown` into `trial`.
+void copy_band(const Frame& frame, const Looks& shown, Looks& trial);
+
+// What moving rows does to the looks the terminal shows: the cells of rows `top` to `bottom` and
+// columns `left` to `right` move up by `by` rows (down for a negative `by`), those that leave
+// are lost and those that come in show `fill`. Lines deleted and inserted move whole rows and
+// bring them in blank (blank_in); a rectangle scrolled inside margins brings in cells no one
+// vouches for (kUnknownLook).
+void move_rows(Looks& looks, int top, int bottom, int left, int right, int by, Look fill);
+
+// Where the rows of a line shift take their pen from, and what the rows they bring in show.
+// Rows come in blank in the pen's colours (or the default ones on a terminal that does not
+// erase in the background): relied on only for a pen without attributes, and for colours only
+// where the terminal erases in them and no column lies right of the picture to be coloured. A
+// block that reaches the bottom row, moved up, pulls in rows from below the picture unless the
+// terminal ends there: only the default pen is sure to match them.
+Style line_pen(const Frame& frame, const LineShift& lines, Style pen);
+
+// What a blank row brought in with `pen` shows.
+inline Look blank_in(Style pen) { return pen == Style{} ? kClearedLook : make_look(kBlank, pen); }
+
+// Of `rows` (changed rows, not moved ones), those whose first change is in the style `pen` draws.
+RowSet rows_in_style(const Frame& frame, RowSet rows, Style pen);
+
+// Draws the frame by `plan`, updating `shown` to what the terminal then shows; returns where the
+// pen and cursor are left. `trace`, where given, gets every piece drawn.
+PenAndCursor paint_plan(const Frame& frame, Looks& shown, PenAndCursor start, const Plan& plan,
+                        std::string& out, std::string* trace = nullptr);
+
+// What drawing the frame by `plan` would write (counted only up to a little past `most`), from
+// the same drawing: `trial` is overwritten with the rows drawn.
+std::size_t price_plan(const Frame& frame, const Looks& shown, PenAndCursor start, const Plan& plan,
+                       Looks& trial, std::size_t most = SIZE_MAX);
+
+}  // namespace wendril::terminal::drawing

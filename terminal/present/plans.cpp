@@ -1,0 +1,259 @@
+#include "plans.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+
+#include "draw.h"
+
+namespace wendril::terminal::drawing {
+namespace {
+
+// A shift costs two controls and the moves to them: it must save more than that in glyphs to
+// be worth pricing.
+constexpr std::size_t kLeastLineGain = 12;
+constexpr std::size_t kLeastCellGain = 6;
+// The farthest a run of cells is looked for sideways.
+constexpr int kMaxCellShift = 16;
+// Line shifts are looked for only among this many changed rows or more.
+constexpr int kLeastRowsForLines = 3;
+constexpr int kLeastCellsForLines = 2 * kColumns;
+// Setting margins round a rectangle and taking them away costs about 35 bytes.
+constexpr std::size_t kLeastBlockGain = 36;
+// The distances a rectangle is looked for up and down.
+constexpr std::array kBlockDistances = {-2, -1, 1, 2};
+// Distances tried for a line shift, from the first changed rows.
+constexpr std::size_t kMaxLineCandidates = 4;
+constexpr int kRowsProbed = 4;
+
+std::uint32_t row_hash(const Look* row) {
+  std::uint32_t h = 2166136261U;
+  for (int c = 0; c < kColumns; ++c) h = (h ^ row[c]) * 16777619U;
+  return h;
+}
+
+// What the cells a shift of rows brings in are taken to cost. Inserted lines come in blank
+// (line_pen): a cell the picture wants blank there is taken as right already, and only the
+// others' glyphs count. A rectangle scrolled inside margins brings in cells no one vouches for:
+// every one is drawn.
+enum class BroughtIn { kBlanksFree, kAllDrawn };
+
+// How a search for rows moved up or down weighs what it finds: lines deleted and inserted move
+// whole rows, a rectangle scrolled inside margins moves the columns the changes span.
+struct RowShiftRule {
+  int left;  // the columns compared and weighed
+  int right;
+  std::size_t least_gain;  // what the shift's controls and moves cost: it must save more
+  BroughtIn brought_in;
+};
+
+// The best run of rows shown `d` rows away from where they are wanted (for `d` among
+// `distances`, tried in that order; the first of equal gains kept), moved as `rule` weighs it:
+// its glyphs saved in the rows moved, less those of the rows brought in. `alike(row, from)`
+// says whether the wanted row `row` is shown at `from` within the rule's columns.
+template <typename Alike>
+bool find_row_shift(const Frame& frame, const Looks& shown, const RowShiftRule& rule,
+                    std::span<const int> distances, Alike alike, BlockShift& found) {
+  const Band band = band_of(frame.changed);
+  const Look* target = frame.target->data();
+  // The glyphs of the wanted cells of rows `first` to `last` that `counted(look, row, column)`.
+  const auto glyphs_of = [&](int first, int last, auto counted) {
+    std::size_t bytes = 0;
+    for (int row = first; row <= last; ++row) {
+      for (int c = rule.left; c <= rule.right; ++c) {
+        const Look look = target[slot(row, c)];
+        if (counted(look, row, c)) bytes += frame.glyph_size(look);
+      }
+    }
+    return bytes;
+  };
+  const auto wrong_now = [&](Look look, int row, int c) { return look != shown[slot(row, c)]; };
+  const auto drawn_when_brought = [&](Look look, int /*row*/, int /*c*/) {
+    return rule.brought_in == BroughtIn::kAllDrawn || look_glyph(look) != kBlank;
+  };
+  std::size_t best_gain = rule.least_gain;
+  bool any = false;
+  for (const int d : distances) {
+    const auto matches = [&](int row) {
+      const int from = row + d;
+      return from >= band.first && from <= band.last && alike(row, from);
+    };
+    // Runs of rows r shown alike at r + d.
+    for (int r = band.first; r <= band.last; ++r) {
+      if (!matches(r)) continue;
+      const int run_first = r;
+      while (r + 1 <= band.last && matches(r + 1)) ++r;
+      const int run_last = r;
+      const BlockShift s = d > 0 ? BlockShift{run_first, run_last + d, rule.left, rule.right, d}
+                                 : BlockShift{run_first + d, run_last, rule.left, rule.right, d};
+      const std::size_t saved = glyphs_of(run_first, run_last, wrong_now);
+      const std::size_t brought = d > 0 ? glyphs_of(run_last + 1, s.bottom, drawn_when_brought)
+                                        : glyphs_of(s.top, run_first - 1, drawn_when_brought);
+      if (saved > brought && saved - brought > best_gain) {
+        best_gain = saved - brought;
+        found = s;
+        any = true;
+      }
+    }
+  }
+  return any;
+}
+
+// The best block of rows moved up or down, if any saves enough glyphs to be priced.
+bool find_line_shift(const Frame& frame, const Looks& shown, LineShift& found) {
+  if (std::popcount(frame.changed) < kLeastRowsForLines) return false;
+  // Lines moved pay only where they save more glyphs than the rows they bring in cost.
+  int changed_cells = 0;
+  for (RowSet left = frame.changed; left != 0; left &= left - 1) {
+    const Span& span = (*frame.spans)[static_cast<std::size_t>(std::countr_zero(left))];
+    changed_cells += span.last - span.first + 1;
+  }
+  if (changed_cells < kLeastCellsForLines) return false;
+  const Band band = band_of(frame.changed);
+  const Look* target = frame.target->data();
+  std::array<std::uint32_t, kRows> target_hashes{};
+  std::array<std::uint32_t, kRows> shown_hashes{};
+  for (int r = band.first; r <= band.last; ++r) {
+    target_hashes[static_cast<std::size_t>(r)] = row_hash(target + r * kColumns);
+    shown_hashes[static_cast<std::size_t>(r)] = row_hash(shown.data() + r * kColumns);
+  }
+  const auto target_hash = [&](int r) { return target_hashes[static_cast<std::size_t>(r)]; };
+  const auto shown_hash = [&](int r) { return shown_hashes[static_cast<std::size_t>(r)]; };
+  // Distances from the first changed rows to rows shown alike.
+  std::array<int, kMaxLineCandidates> distances{};
+  std::size_t distance_count = 0;
+  int probed = 0;
+  for (RowSet left = frame.changed; left != 0 && probed < kRowsProbed; left &= left - 1, ++probed) {
+    const int r = std::countr_zero(left);
+    for (int s = band.first; s <= band.last && distance_count < kMaxLineCandidates; ++s) {
+      if (s == r || shown_hash(s) != target_hash(r)) continue;
+      const int d = s - r;
+      if (std::find(distances.begin(),
+                    distances.begin() + static_cast<std::ptrdiff_t>(distance_count),
+                    d) == distances.begin() + static_cast<std::ptrdiff_t>(distance_count)) {
+        distances[distance_count++] = d;
+      }
+    }
+  }
+  const auto alike = [&](int row, int from) {
+    return target_hash(row) == shown_hash(from) &&
+           same_row(target + row * kColumns, shown.data() + from * kColumns);
+  };
+  constexpr RowShiftRule kLines{0, kColumns - 1, kLeastLineGain, BroughtIn::kBlanksFree};
+  BlockShift s;
+  if (!find_row_shift(frame, shown, kLines, std::span(distances.data(), distance_count), alike,
+                      s)) {
+    return false;
+  }
+  found = LineShift{s.top, s.bottom, s.by};
+  return true;
+}
+
+// The best rectangle moved up or down inside the columns the changes span, if any saves enough
+// glyphs to be worth pricing: where the terminal has left and right margins.
+bool find_block_shift(const Frame& frame, const Looks& shown, BlockShift& found) {
+  if (std::popcount(frame.changed) < 2) return false;
+  Span columns;
+  for (RowSet left = frame.changed; left != 0; left &= left - 1) {
+    const Span& span = (*frame.spans)[static_cast<std::size_t>(std::countr_zero(left))];
+    columns.add(span.first);
+    columns.add(span.last);
+  }
+  const auto width = static_cast<std::size_t>(columns.last - columns.first + 1);
+  const Look* target = frame.target->data() + columns.first;
+  const Look* now = shown.data() + columns.first;
+  const auto alike = [&](int row, int from) {
+    return std::memcmp(target + row * kColumns, now + from * kColumns, width * sizeof(Look)) == 0;
+  };
+  const RowShiftRule block{columns.first, columns.last, kLeastBlockGain, BroughtIn::kAllDrawn};
+  return find_row_shift(frame, shown, block, kBlockDistances, alike, found);
+}
+
+// The best run of cells of the row moved sideways, if any saves enough glyphs to be priced.
+bool find_cell_shift(const Frame& frame, const Look* target, const Look* shown, int row, Span span,
+                     CellShift& found) {
+  int first = span.first;
+  while (first <= span.last && target[first] == shown[first]) ++first;
+  if (first >= span.last) return false;
+  int last = span.last;
+  while (target[last] == shown[last]) --last;
+  if (last - first < 2) return false;
+  std::ptrdiff_t best_gain = static_cast<std::ptrdiff_t>(kLeastCellGain);
+  bool any = false;
+  const int most = std::min(kMaxCellShift, last - first - 1);
+  // Only a shift that puts the first changed cell right is looked at further: moved right by
+  // n, the cell shown at `first` must be wanted n cells on; moved left, the cell shown n cells
+  // on must be wanted at `first`.
+  const auto consider = [&](int by) {
+    const int n = std::abs(by);
+    std::ptrdiff_t gain = 0;
+    for (int c = first; c <= last; ++c) {
+      const bool entered = by > 0 ? c < first + n : c > last - n;
+      const bool right_after = !entered && target[c] == shown[c - by];
+      const bool right_before = target[c] == shown[c];
+      if (right_after != right_before) {
+        const auto size = static_cast<std::ptrdiff_t>(frame.glyph_size(target[c]));
+        gain += right_after ? size : -size;
+      }
+    }
+    if (gain > best_gain) {
+      best_gain = gain;
+      found = CellShift{row, first, last, by};
+      any = true;
+    }
+  };
+  const Look shown_first = shown[first];
+  const Look wanted_first = target[first];
+  for (int n = 1; n <= most; ++n) {
+    if (target[first + n] == shown_first) consider(n);
+    if (shown[first + n] == wanted_first) consider(-n);
+  }
+  return any;
+}
+
+}  // namespace
+
+Plan find_shifts(const Frame& frame, const Looks& shown, Style pen, PlanWork& work) {
+  Plan plan;
+  if (!frame.features->insert_delete || frame.changed == 0) return plan;
+  // The rows as they would stand after a line shift, for looking for cell shifts in them.
+  const Looks* rows = &shown;
+  if (find_line_shift(frame, shown, plan.lines)) {
+    plan.has_lines = true;
+    copy_band(frame, shown, work.trial);
+    const LineShift& s = plan.lines;
+    move_rows(work.trial, s.top, s.bottom, 0, kColumns - 1, s.by,
+              blank_in(line_pen(frame, s, pen)));
+    rows = &work.trial;
+  }
+  if (!plan.has_lines && frame.features->left_right_margins &&
+      find_block_shift(frame, shown, plan.block)) {
+    // A rectangle moved up or down: nothing is left to shift sideways.
+    plan.has_block = true;
+    return plan;
+  }
+  RowSet changed = frame.changed;
+  if (plan.has_lines) {
+    for (int r = plan.lines.top; r <= plan.lines.bottom; ++r) changed |= row_bit(r);
+  }
+  for (RowSet left = changed; left != 0; left &= left - 1) {
+    const int r = std::countr_zero(left);
+    const Look* target = frame.target->data() + r * kColumns;
+    const Look* now = rows->data() + r * kColumns;
+    const bool moved = plan.has_lines && r >= plan.lines.top && r <= plan.lines.bottom;
+    const Span span = moved ? kWholeRow : (*frame.spans)[static_cast<std::size_t>(r)];
+    CellShift s;
+    if (find_cell_shift(frame, target, now, r, span, s)) {
+      plan.cell_shifts[plan.cell_shift_count++] = s;
+    }
+  }
+  // Inserting in insert mode costs its two switches once; inserting blanks costs a control for
+  // each row.
+  plan.insert_mode = plan.cell_shift_count > 1;
+  return plan;
+}
+
+}  // namespace wendril::terminal::drawing
