@@ -9,6 +9,8 @@ namespace wendril::dos {
 
 struct CpuRegs {
   std::uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
+  // SI goes in as given, so that no service reads what an earlier calculation left there.
+  std::uint32_t esi = 0;
   std::uint32_t flags = 0;  // FLAGS as the service returned them
 
   [[nodiscard]] bool carry() const { return (flags & 0x0001U) != 0; }
@@ -16,8 +18,8 @@ struct CpuRegs {
   [[nodiscard]] std::uint16_t ax() const { return static_cast<std::uint16_t>(eax); }
 };
 
-// Runs `int Number` with AX, BX, CX and DX from `r` and DS = ES = the program's segment. Services
-// may change SI, DI, BP and ES (some BIOSes do): they are kept around the call.
+// Runs `int Number` with AX, BX, CX, DX and SI from `r` and DS = ES = the program's segment.
+// Services may change SI, DI, BP and ES (some BIOSes do): BP and ES are kept around the call.
 template <std::uint8_t Number>
 inline void interrupt(CpuRegs& r) {
   asm volatile(
@@ -27,10 +29,10 @@ inline void interrupt(CpuRegs& r) {
       "popw %%es\n\t"
       "popl %%ebp\n\t"
       "pushfl\n\t"
-      "popl %%esi"
-      : "+a"(r.eax), "+b"(r.ebx), "+c"(r.ecx), "+d"(r.edx), "=S"(r.flags)
+      "popl %%edi"
+      : "+a"(r.eax), "+b"(r.ebx), "+c"(r.ecx), "+d"(r.edx), "+S"(r.esi), "=D"(r.flags)
       : [number] "i"(Number)
-      : "edi", "memory", "cc");
+      : "memory", "cc");
 }
 
 // A 16-bit store to and a load from segment:offset, leaving ES as the code generator expects it
