@@ -20,7 +20,7 @@ set(gcc_include_32 /usr/include/x86_64-linux-gnu/c++/${WENDRIL_DOS_GCC_VERSION}/
 # -march=i386: no instruction past the 386 (no SSE, no cmov). _GNU_SOURCE, as g++ has on Linux,
 # so the C headers declare everything the C++ headers expect of them.
 string(JOIN " " CMAKE_CXX_FLAGS_INIT
-  -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
+  -m16 -march=i386 -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -fno-pic
   -ffunction-sections -fdata-sections -falign-functions=1 -D_GNU_SOURCE
   -nostdinc++ -isystem ${gcc_include} -isystem ${gcc_include_32}

@@ -102,9 +102,16 @@ bool bios_wait(std::uint32_t microseconds) {
   return !r.carry();
 }
 
+std::int64_t started_at = 0;
+
 }  // namespace
 
-void start_timer() { program_channel0(kChannel0RateGenerator); }
+void start_timer() {
+  program_channel0(kChannel0RateGenerator);
+  started_at = now_nanoseconds();
+}
+
+long long nanoseconds_since_start() { return now_nanoseconds() - started_at; }
 void stop_timer() { program_channel0(kChannel0SquareWave); }
 
 }  // namespace wendril::dos
