@@ -30,19 +30,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr TypedKey kUp{"Up", "\x1b[A"};
-constexpr TypedKey kDown{"Down", "\x1b[B"};
 constexpr TypedKey kPageDown{"Next", "\x1b[6~"};
 constexpr TypedKey kPageUp{"Prior", "\x1b[5~"};
-constexpr TypedKey kEnter{"Return", "\r"};
-constexpr TypedKey kEsc{"Escape", "\x1b"};
 constexpr TypedKey kTab{"Tab", "\t"};
 constexpr TypedKey kBackspace{"BackSpace", "\x7f"};
 constexpr TypedKey kF5{"F5", "\x1b[15~"};
 constexpr TypedKey kLetterQ{"q", "q"};
 constexpr TypedKey kLetterH{"h", "h"};
 constexpr TypedKey kLetterI{"i", "i"};
-constexpr TypedKey kSpace{"space", " "};
 constexpr TypedKey kDigit7{"7", "7"};
 
 // The file the viewer shows: DOS line ends, tabs, more lines than the screen has.
