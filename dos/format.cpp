@@ -521,6 +521,7 @@ struct Buffer {
 void store(void* context, const char* text, std::size_t n) {
   auto* buffer = static_cast<Buffer*>(context);
   const std::size_t stored = n < buffer->room ? n : buffer->room;
+  if (stored == 0) return;  // no buffer at all, or a full one
   std::memcpy(buffer->out, text, stored);
   buffer->out += stored;
   buffer->room -= stored;
