@@ -23,11 +23,11 @@ set(gcc_include_32 /usr/include/x86_64-linux-gnu/c++/${WENDRIL_DOS_GCC_VERSION}/
 # -march=i386: no instruction past the 386 (no SSE, no cmov). _GNU_SOURCE, as g++ has on Linux,
 # so the C headers declare everything the C++ headers expect of them.
 # -Os unless a build type asks otherwise: a .COM has 64 KiB for code, data, heap and stack
-# together. Debug builds get -Og: unoptimised (-O0) code was seen to fail in DOSBox (a
-# std::vector growing) and is not supported yet.
-set(CMAKE_CXX_FLAGS_DEBUG_INIT "-g -Og")
+# together. -fast-isel=false: clang 14's quick instruction selection, used for unoptimised code,
+# gets the return of small structures in registers wrong for this target (the caller takes 4 bytes
+# off the stack that the callee never pushed), which a std::vector growing at -O0 ran into.
 string(JOIN " " CMAKE_CXX_FLAGS_INIT
-  -Os -m16 -march=i386 -fno-exceptions -fno-rtti -fno-threadsafe-statics
+  -Os -mllvm -fast-isel=false -m16 -march=i386 -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -fno-pic
   -ffunction-sections -fdata-sections -falign-functions=1 -D_GNU_SOURCE
   -nostdinc++ -isystem ${gcc_include} -isystem ${gcc_include_32}
