@@ -1,8 +1,11 @@
-# Toolchain for the DOS build: clang makes i386 code for real mode (-m16: 16-bit segments, 32-bit
+# Toolchain for the DOS build, Wendril's own and a program's (installed as
+# share/wendril/dos-i386.cmake): clang makes i386 code for real mode (-m16: 16-bit segments, 32-bit
 # registers, so a 386 or later), and ld.lld links it into a flat .COM image at offset 0x100. The
 # C and C++ headers are Debian's 32-bit ones (libc6-dev-i386, g++-multilib); the library code of
 # neither is linked: the program's own runtime (dos/) stands in for what it needs.
 set(CMAKE_SYSTEM_NAME Generic)
+# For find_package(wendril): the DOS kit rather than the Linux libraries.
+set(WENDRIL_DOS_TOOLCHAIN ON)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 
 find_program(WENDRIL_DOS_CLANG NAMES clang++-14 clang++ REQUIRED)
@@ -19,8 +22,12 @@ set(gcc_include_32 /usr/include/x86_64-linux-gnu/c++/${WENDRIL_DOS_GCC_VERSION}/
 
 # -march=i386: no instruction past the 386 (no SSE, no cmov). _GNU_SOURCE, as g++ has on Linux,
 # so the C headers declare everything the C++ headers expect of them.
+# -Os unless a build type asks otherwise: a .COM has 64 KiB for code, data, heap and stack
+# together. -fast-isel=false: clang 14's quick instruction selection, used for unoptimised code,
+# gets the return of small structures in registers wrong for this target (the caller takes 4 bytes
+# off the stack that the callee never pushed), which a std::vector growing at -O0 ran into.
 string(JOIN " " CMAKE_CXX_FLAGS_INIT
-  -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
+  -Os -mllvm -fast-isel=false -m16 -march=i386 -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -fno-pic
   -ffunction-sections -fdata-sections -falign-functions=1 -D_GNU_SOURCE
   -nostdinc++ -isystem ${gcc_include} -isystem ${gcc_include_32}

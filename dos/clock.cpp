@@ -82,19 +82,36 @@ std::int64_t now_nanoseconds() {
   return static_cast<std::int64_t>(counts_to_nanoseconds(timer_counts()));
 }
 
-// Waits with the AT BIOS service; false where the BIOS has none.
+// The AT BIOS wait service takes the microseconds in CX:DX. DOSBox 0.74 goes on from it into the
+// block move (87h) when CX is not 0, copying CX words between the addresses of the descriptor
+// table at ES:SI. So a wait is asked for in pieces of under 65,536 microseconds (CX 0), and SI
+// points at a table of zeroed descriptors all the same: should a BIOS still move, it moves nothing
+// from address 0 onto itself.
+constexpr std::uint32_t kLongestPiece = 0xFFFF;
+const std::uint8_t kHarmlessMove[48] = {};
+
+// Waits with the AT BIOS service, at most kLongestPiece; false where the BIOS has none or another
+// wait is running.
 bool bios_wait(std::uint32_t microseconds) {
   CpuRegs r;
   r.eax = 0x8600;
-  r.ecx = microseconds >> 16;
-  r.edx = microseconds & 0xFFFFU;
+  r.ecx = 0;
+  r.edx = microseconds > kLongestPiece ? kLongestPiece : microseconds;
+  r.esi = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(kHarmlessMove));
   interrupt<0x15>(r);
   return !r.carry();
 }
 
+std::int64_t started_at = 0;
+
 }  // namespace
 
-void start_timer() { program_channel0(kChannel0RateGenerator); }
+void start_timer() {
+  program_channel0(kChannel0RateGenerator);
+  started_at = now_nanoseconds();
+}
+
+long long nanoseconds_since_start() { return now_nanoseconds() - started_at; }
 void stop_timer() { program_channel0(kChannel0SquareWave); }
 
 }  // namespace wendril::dos
@@ -117,10 +134,17 @@ extern "C" int nanosleep(const timespec* requested, timespec* remaining) {
   const std::int64_t wanted =
       static_cast<std::int64_t>(requested->tv_sec) * 1000000000LL + requested->tv_nsec;
   const std::int64_t until = wendril::dos::now_nanoseconds() + wanted;
-  const std::int64_t microseconds = wanted / 1000;
-  if (!wendril::dos::bios_wait(
-          static_cast<std::uint32_t>(microseconds > 0x7FFFFFFF ? 0x7FFFFFFF : microseconds))) {
-    while (wendril::dos::now_nanoseconds() < until) {
+  // The BIOS counts in its own steps (976 microseconds on an AT), so the clock has the last word:
+  // the wait ends neither early nor much late.
+  for (std::int64_t left = wanted; left > 0; left = until - wendril::dos::now_nanoseconds()) {
+    const std::int64_t microseconds = left / 1000;
+    if (microseconds == 0 ||
+        !wendril::dos::bios_wait(static_cast<std::uint32_t>(
+            microseconds > wendril::dos::kLongestPiece ? wendril::dos::kLongestPiece
+                                                       : microseconds))) {
+      while (wendril::dos::now_nanoseconds() < until) {
+      }
+      break;
     }
   }
   if (remaining != nullptr) *remaining = timespec{};

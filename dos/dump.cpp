@@ -16,7 +16,6 @@
 namespace wendril::dos {
 namespace {
 
-constexpr std::uint16_t kPspEnvironment = 0x2C;
 constexpr std::uint16_t kCells = 80 * 25;
 // int 10h functions (AH).
 constexpr std::uint8_t kReadCursor = 0x03;
@@ -29,55 +28,6 @@ void put_word(std::uint8_t* at, std::size_t value) {
 }
 
 }  // namespace
-
-bool environment_value(const char* name, char* out, std::size_t size) {
-  const std::uint16_t environment = far_load16(program_segment(), kPspEnvironment);
-  if (environment == 0 || size == 0) return false;
-  const std::size_t name_length = std::strlen(name);
-  // NAME=value strings, each ending with a zero, and an empty string after the last. The
-  // environment is at most 32 KiB.
-  std::uint16_t at = 0;
-  while (at < 0x8000 && far_load8(environment, at) != 0) {
-    std::size_t i = 0;
-    while (i < name_length && far_load8(environment, static_cast<std::uint16_t>(at + i)) ==
-                                  static_cast<std::uint8_t>(name[i])) {
-      ++i;
-    }
-    const bool match =
-        i == name_length && far_load8(environment, static_cast<std::uint16_t>(at + i)) == '=';
-    if (match) {
-      auto from = static_cast<std::uint16_t>(at + i + 1);
-      std::size_t n = 0;
-      for (std::uint8_t c; n + 1 < size && (c = far_load8(environment, from)) != 0; ++from, ++n) {
-        out[n] = static_cast<char>(c);
-      }
-      out[n] = '\0';
-      return true;
-    }
-    while (at < 0x8000 && far_load8(environment, at) != 0) ++at;
-    ++at;
-  }
-  return false;
-}
-
-void command_argument(char* out, std::size_t size) {
-  if (size == 0) return;
-  constexpr std::uint16_t kTailLength = 0x80;  // PSP: the tail's length, then its characters
-  const std::uint16_t segment = program_segment();
-  const std::uint8_t length = far_load8(segment, kTailLength);
-  std::size_t n = 0;
-  for (std::uint16_t i = 0; i < length && i < 127; ++i) {
-    auto c = static_cast<char>(far_load8(segment, static_cast<std::uint16_t>(kTailLength + 1 + i)));
-    if (c == ' ' || c == '\t') {
-      if (n > 0) break;
-      continue;
-    }
-    if (c == '\r') break;
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (n + 1 < size) out[n++] = c;
-  }
-  out[n] = '\0';
-}
 
 void dump_display_if_asked() {
   char name[80];

@@ -66,6 +66,11 @@ void Heap::release(void* block) {
   write_header(at, read_header(at) & ~kInUse);
 }
 
+std::size_t Heap::block_size(const void* block) {
+  const auto* at = static_cast<const std::uint8_t*>(block) - sizeof(Header);
+  return (read_header(at) & ~kInUse) - sizeof(Header);
+}
+
 Heap& program_heap() {
   static Heap heap;
   return heap;

@@ -1,12 +1,16 @@
 // Start-up and exit of a .COM program: DOS loads the file at offset 0x100 of a segment that CS,
 // DS, ES and SS all name, with SP at the top of what it gave. The entry checks for a 386 in code
 // that any 8086 runs (the compiled code uses 32-bit registers), then the rest is C++: the
-// memory shared out between heap and stack, the data that starts at zero cleared, constructors,
-// main, and exit through DOS with main's status.
+// memory shared out between heap and stack, the data that starts at zero cleared, the
+// coprocessor looked for, constructors, main with the command line's arguments, and exit through
+// DOS with main's status.
 #include <cstdlib>
 #include <cstring>
 
+#include "c_library.h"
+#include "wendril/dos/command_line.h"
 #include "wendril/dos/files.h"
+#include "wendril/dos/format.h"
 #include "wendril/dos/heap.h"
 #include "wendril/dos/interrupt.h"
 #include "wendril/dos/program.h"
@@ -20,7 +24,15 @@ extern Constructor __init_array_end[];
 [[noreturn]] void wendril_dos_start();
 }
 
-int main();
+// The program's main, by its symbol (C++ lets no program call main by name). It may take no
+// arguments as well: in C's calling convention the caller removes what it passed, so passing them
+// to a main that takes none is harmless.
+extern "C" int program_main(int argc, char** argv) asm("main");
+
+namespace wendril::dos {
+// Weak: the formatter is told of a missing coprocessor only where the program links it.
+[[gnu::weak]] void set_floating_point_available(bool available);
+}  // namespace wendril::dos
 
 // FLAGS bits 12-15 are always set on an 8086 and always clear on a 286 in real mode; only a 386
 // or later lets a program change them both ways. Then the stack is set up as the i386 calling
@@ -76,7 +88,8 @@ namespace wendril::dos {
 namespace {
 
 constexpr std::uint8_t kStackPattern = 0xA5;
-// Room left unfilled below the start-up's own stack frame when the reserve is painted.
+// Room left unfilled below the start-up's stack pointer when the reserve is painted: the painting
+// call's own frame.
 constexpr std::uintptr_t kStartFrame = 256;
 constexpr std::uintptr_t kSegmentSize = 0x10000;
 constexpr std::uint16_t kPspMemoryTop = 0x02;  // PSP word: the segment just past our memory
@@ -111,8 +124,50 @@ void keep_one_segment() {
   interrupt<0x21>(r);  // ES is the program's segment: the block that starts with its PSP
 }
 
-std::uintptr_t current_stack() {
-  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+// The stack pointer where it is called: below the caller's locals, whatever their size.
+[[gnu::always_inline]] inline std::uintptr_t current_stack() {
+  std::uint32_t sp;
+  asm volatile("movl %%esp, %0" : "=r"(sp));
+  return sp;
+}
+
+// A coprocessor answers FNINIT and FNSTSW by storing a status of 0; without one nothing is stored
+// (FN forms: no wait for an answer that would never come).
+bool has_coprocessor() {
+  volatile std::uint16_t status = 0x5A5A;
+  asm volatile("fninit\n\tfnstsw %0" : "=m"(status) : : "memory");
+  return (status & 0xFFU) == 0;
+}
+
+// argv from the command tail (PSP offset 80h: its length, then its characters) and argv[0] from
+// the environment; all on the heap, which nothing else has used yet.
+char** arguments(int& argc) {
+  constexpr std::uint16_t kTailLength = 0x80;
+  const std::uint16_t segment = program_segment();
+  char tail[128];
+  std::size_t length = far_load8(segment, kTailLength);
+  if (length > 127) length = 127;
+  for (std::size_t i = 0; i < length; ++i) {
+    tail[i] =
+        static_cast<char>(far_load8(segment, static_cast<std::uint16_t>(kTailLength + 1 + i)));
+  }
+  char path[128];
+  const std::size_t path_length = program_path(path, sizeof path);
+  auto* text = static_cast<char*>(std::malloc(length + 1 + path_length + 1));
+  if (text == nullptr) refuse("Wendril needs more memory.\r\n");
+  std::memcpy(text, path, path_length + 1);
+  char* words = text + path_length + 1;
+  argc = 1 + split_command_tail(tail, length, words);
+  auto** argv =
+      static_cast<char**>(std::malloc(static_cast<std::size_t>(argc + 1) * sizeof(char*)));
+  if (argv == nullptr) refuse("Wendril needs more memory.\r\n");
+  argv[0] = text;
+  for (int i = 1; i < argc; ++i) {
+    argv[i] = words;
+    words += std::strlen(words) + 1;
+  }
+  argv[argc] = nullptr;
+  return argv;
 }
 
 }  // namespace
@@ -153,6 +208,28 @@ extern "C" [[noreturn]] void wendril_dos_start() {
   program_heap().reset(reinterpret_cast<void*>(data_end), reinterpret_cast<void*>(layout.heap_end));
 
   start_timer();
+  if (set_floating_point_available != nullptr) set_floating_point_available(has_coprocessor());
+  int argc = 0;
+  char** argv = arguments(argc);
   for (Constructor* c = __init_array_start; c < __init_array_end; ++c) (*c)();
-  std::exit(main());
+  std::exit(program_main(argc, argv));
 }
+
+extern "C" {
+
+void exit(int status) noexcept {
+  wendril::dos::run_exit_functions();
+  if (wendril::dos::flush_streams != nullptr) wendril::dos::flush_streams();
+  std::_Exit(status);
+}
+
+void _Exit(int status) noexcept {
+  wendril::dos::dump_display_if_asked();
+  wendril::dos::stop_timer();
+  wendril::dos::CpuRegs r;
+  r.eax = 0x4C00U | static_cast<std::uint32_t>(status & 0xFF);
+  wendril::dos::interrupt<0x21>(r);
+  __builtin_unreachable();
+}
+
+}  // extern "C"

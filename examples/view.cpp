@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,24 +34,35 @@ struct Viewer {
 
 // A file's lines with tabs expanded to the next multiple of 8 and carriage returns dropped, each
 // cut at the screen's width; other bytes are shown as their code page 437 characters.
+// Read with the C library's streams, which the DOS runtime has too.
 bool read_lines(const char* path, std::vector<std::string>& lines) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string raw;
-  while (lines.size() < kMaxLines && std::getline(in, raw)) {
-    std::string shown;
-    for (char ch : raw) {
-      if (ch == '\r') continue;
-      if (ch == '\t') {
-        shown.append(8 - shown.size() % 8, ' ');
-      } else {
-        shown += ch;
-      }
-    }
+  std::FILE* in = std::fopen(path, "rb");
+  if (in == nullptr) return false;
+  std::string shown;
+  bool begun = false;  // a line without its newline yet
+  auto finish = [&] {
     shown.resize(std::min<std::size_t>(shown.size(), 80));
     lines.push_back(shown);
+    shown.clear();
+    begun = false;
+  };
+  for (int ch; lines.size() < kMaxLines && (ch = std::fgetc(in)) != EOF;) {
+    if (ch == '\n') {
+      finish();
+      continue;
+    }
+    begun = true;
+    if (ch == '\r') continue;
+    if (ch == '\t') {
+      shown.append(8 - shown.size() % 8, ' ');
+    } else {
+      shown += static_cast<char>(ch);
+    }
   }
-  return !in.bad();
+  if (begun && lines.size() < kMaxLines) finish();
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  return !failed;
 }
 
 // Row `row` of the text window shows the file's line `index`, or nothing past the end. waddch

@@ -26,16 +26,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr TypedKey kUp{"Up", "\x1b[A"};
-constexpr TypedKey kDown{"Down", "\x1b[B"};
-constexpr TypedKey kLeft{"Left", "\x1b[D"};
-constexpr TypedKey kRight{"Right", "\x1b[C"};
-constexpr TypedKey kEnter{"Return", "\r"};
 constexpr TypedKey kF1{"F1", "\x1bOP"};
 constexpr TypedKey kF2{"F2", "\x1bOQ"};
 constexpr TypedKey kF3{"F3", "\x1bOR"};
-constexpr TypedKey kEsc{"Escape", "\x1b"};
-constexpr TypedKey kSpace{"space", " "};
 constexpr TypedKey kHome{"Home", "\x1b[H"};
 constexpr TypedKey kAltX{"alt+x", "\x1bx"};
 constexpr TypedKey kLetterA{"a", "a"};

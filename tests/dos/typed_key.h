@@ -27,4 +27,13 @@ inline std::uint16_t stored_word(const TypedKey& key) {
   return r.word;
 }
 
+// Keys the DOSBox scripts share.
+inline constexpr TypedKey kUp{"Up", "\x1b[A"};
+inline constexpr TypedKey kDown{"Down", "\x1b[B"};
+inline constexpr TypedKey kLeft{"Left", "\x1b[D"};
+inline constexpr TypedKey kRight{"Right", "\x1b[C"};
+inline constexpr TypedKey kEnter{"Return", "\r"};
+inline constexpr TypedKey kEsc{"Escape", "\x1b"};
+inline constexpr TypedKey kSpace{"space", " "};
+
 }  // namespace wendril::testing

@@ -40,6 +40,33 @@ void format_cases(Sink& sink) {
   sink("[%.3s] [%.0s] [%-6.2s] [%.*s]", "Wendril", "x", "Demo", 4, "Quillmoor");
   sink("row %d, column %u: %c%s (%#x)", 24, 79U, '*', "edge", 0x20U);
   sink("%150d|", 1);
+  // Octal, the sizes of the C library's own types, pointers, counts, positions.
+  sink("%o %#o %#o %#.0o %5o|%-#6o|%.4o", 8U, 8U, 0U, 0U, 511U, 7U, 9U);
+  sink("%zu %zd %zx %jd %ju %td %tx", sizeof(int) * 10, -static_cast<long>(sizeof(int)),
+       static_cast<decltype(sizeof 0)>(0xABCU), static_cast<long long>(-1234567890123LL) + 0,
+       0ULL + 42,
+       static_cast<decltype(static_cast<char*>(nullptr) - static_cast<char*>(nullptr))>(-7),
+       static_cast<decltype(static_cast<char*>(nullptr) - static_cast<char*>(nullptr))>(255));
+  sink("%p %p [%10p] [%-10p] [%8p]", reinterpret_cast<void*>(0x1234), static_cast<void*>(nullptr),
+       reinterpret_cast<void*>(0xBEEF), reinterpret_cast<void*>(0x10), static_cast<void*>(nullptr));
+  sink("%2$s-%1$d-%3$*4$d-%2$.2s|", 5, "pos", 7, 4);
+  sink("%'d %qd %Ld %lc%ls [%5C] [%-4S]", 1234567, 5LL, -6LL, 'A', L"wide", 'B', L"W");
+  // Floating point, rounded as the C library rounds (ties to even, on the exact value).
+  sink("%f %e %g %a", 1.0, 1.0, 1.0, 1.0);
+  sink("%.0f %.0f %.0f %.0f %.1f %.2f %.2f", 0.5, 1.5, 2.5, 3.5, 0.25, 1.005, 0.125);
+  sink("%.3f %.10e %.17g %g %g %G", 3.14159265358979, 2.0 / 3, 0.1, 1e-5, 123456789.0, 1e-10);
+  sink("%e %g %.3e", 1e300, 5e-324, 1.7976931348623157e308);
+  sink("%.40f", 1e-30);
+  sink("%f", 1e22);
+  sink("[%10.3f] [%-10.2e] [%+g] [% g] [%010.2f] [%#.0f] [%#g] [%#.0e] [%-+8.1f]", 3.14159, 2.5,
+       1.0, 1.0, -3.5, 2.0, 1.0, 3.0, 2.25);
+  sink("%g %g %g %g %g %g %.3g %.10g", 100000.0, 1000000.0, 0.0001, 0.00001, 0.0, -0.0, 1234.5,
+       1.0 / 7);
+  sink("%a %A %.1a %.0a %a %a %.3a", 0.1, -2.5, 1.99999, 1.5, 5e-324, 0.0, 1.0 / 3);
+  sink("%f %F %e %G [%8f] [%-6g]", 1.0 / 0.0, -1.0 / 0.0, __builtin_nan(""), -__builtin_nan(""),
+       1.0 / 0.0, __builtin_nan(""));
+  // No long double here: DOSBox's coprocessor keeps values as doubles (docs/dosbox.md), so one
+  // passed through it is not the value the host passes. The host's test has them.
 }
 
 #if defined(__GNUC__)

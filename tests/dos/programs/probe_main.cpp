@@ -46,11 +46,10 @@ class RealPc final : public wendril::probes::ProbeMachine {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   RealPc pc;
-  char argument[8];
-  wendril::dos::command_argument(argument, sizeof argument);
-  if (argument[0] == 'D') {
+  // PROBE D: the probes where DOSBox departs from the PC.
+  if (argc > 1 && (argv[1][0] == 'D' || argv[1][0] == 'd')) {
     wendril::probes::run_departure_probes(pc);
   } else {
     wendril::probes::run_probes(pc);

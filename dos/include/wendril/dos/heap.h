@@ -16,6 +16,8 @@ class Heap {
   [[nodiscard]] void* allocate(std::size_t size);
   // Gives back a block from allocate; null is ignored.
   void release(void* block);
+  // How many bytes a block from allocate holds (at least what was asked).
+  [[nodiscard]] static std::size_t block_size(const void* block);
   // The most of the heap ever reached: bytes from its start to the end of the highest block that
   // was in use at any time.
   [[nodiscard]] std::size_t peak() const { return peak_; }

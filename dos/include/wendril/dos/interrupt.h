@@ -9,6 +9,8 @@ namespace wendril::dos {
 
 struct CpuRegs {
   std::uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
+  // SI and DI go in as given, so that no service reads what an earlier calculation left there.
+  std::uint32_t esi = 0, edi = 0;
   std::uint32_t flags = 0;  // FLAGS as the service returned them
 
   [[nodiscard]] bool carry() const { return (flags & 0x0001U) != 0; }
@@ -16,10 +18,14 @@ struct CpuRegs {
   [[nodiscard]] std::uint16_t ax() const { return static_cast<std::uint16_t>(eax); }
 };
 
-// Runs `int Number` with AX, BX, CX and DX from `r` and DS = ES = the program's segment. Services
-// may change SI, DI, BP and ES (some BIOSes do): they are kept around the call.
+// Runs `int Number` with AX, BX, CX, DX, SI and DI from `r` and DS = ES = the program's segment;
+// AX to DX come back as the service left them. Services may change SI, DI, BP and ES (some BIOSes
+// do): BP and ES are kept around the call.
 template <std::uint8_t Number>
 inline void interrupt(CpuRegs& r) {
+  // Every register is taken: SI brings the flags back.
+  std::uint32_t si_then_flags = r.esi;
+  std::uint32_t di = r.edi;
   asm volatile(
       "pushl %%ebp\n\t"
       "pushw %%es\n\t"
@@ -28,9 +34,10 @@ inline void interrupt(CpuRegs& r) {
       "popl %%ebp\n\t"
       "pushfl\n\t"
       "popl %%esi"
-      : "+a"(r.eax), "+b"(r.ebx), "+c"(r.ecx), "+d"(r.edx), "=S"(r.flags)
+      : "+a"(r.eax), "+b"(r.ebx), "+c"(r.ecx), "+d"(r.edx), "+S"(si_then_flags), "+D"(di)
       : [number] "i"(Number)
-      : "edi", "memory", "cc");
+      : "memory", "cc");
+  r.flags = si_then_flags;
 }
 
 // A 16-bit store to and a load from segment:offset, leaving ES as the code generator expects it
