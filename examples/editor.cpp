@@ -11,10 +11,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
+
+#include "editor_file.h"
 
 namespace wendril::examples {
 namespace {
@@ -351,18 +349,27 @@ class Editor {
 }  // namespace
 
 bool load_text(const std::string& path, TextBuffer& buffer, bool& is_new, std::string& error) {
-  std::error_code code;
-  const auto kind = std::filesystem::status(path, code).type();
-  is_new = kind == std::filesystem::file_type::not_found;
+  const FileKind kind = file_kind(path.c_str());
+  is_new = kind == FileKind::kMissing;
   buffer = TextBuffer{};
   if (is_new) return true;
-  if (kind != std::filesystem::file_type::regular) {
+  if (kind != FileKind::kRegular) {
     error = "not a regular file";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) {
+    error = "cannot be read";
+    return false;
+  }
+  std::string content;
+  char block[512];
+  for (std::size_t got = 0; (got = std::fread(block, 1, sizeof block, in)) > 0;) {
+    content.append(block, got);
+  }
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed) {
     error = "cannot be read";
     return false;
   }
@@ -381,13 +388,17 @@ bool load_text(const std::string& path, TextBuffer& buffer, bool& is_new, std::s
 }
 
 bool save_text(const std::string& path, const TextBuffer& buffer, std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  for (std::size_t i = 0; i < buffer.lines.size() && out; ++i) {
-    out << buffer.lines[i];
-    if (i + 1 < buffer.lines.size() || buffer.final_newline) out << '\n';
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  bool written = out != nullptr;
+  for (std::size_t i = 0; written && i < buffer.lines.size(); ++i) {
+    const std::string& line = buffer.lines[i];
+    written = std::fwrite(line.data(), 1, line.size(), out) == line.size();
+    if (written && (i + 1 < buffer.lines.size() || buffer.final_newline)) {
+      written = std::fputc('\n', out) != EOF;
+    }
   }
-  out.close();
-  if (!out) {
+  if (out != nullptr && std::fclose(out) != 0) written = false;
+  if (!written) {
     error = "cannot write the file";
     return false;
   }
