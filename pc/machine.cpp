@@ -159,6 +159,7 @@ void power_on(std::uint8_t mode) {
   m.cursor_column = 0;
   m.other_pages = {};
   m.keys.clear();
+  m.mouse = detail::MouseDriver{};
   m.dos_held_scan = 0;
   m.counters = Counters{};
   m.store_log = nullptr;
