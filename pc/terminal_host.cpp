@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "terminal_mouse.h"
 #include "wendril/pc.h"
 #include "wendril/terminal/session.h"
 
@@ -67,6 +68,19 @@ class TerminalHost final : public Host {
 
   void discard_typeahead() override { session_->discard_input(); }
 
+  // The mouse: reported by the terminal only once a program has reset the driver.
+  void service_mouse(KeyBuffer& buffer) override {
+    if (mouse_driver_reset()) session_->report_mouse();
+    (void)fill(buffer, false);
+  }
+  void wait_for_input(KeyBuffer& buffer) override {
+    mouse_fed_ = false;
+    const bool read = fill(buffer, false);
+    if (!buffer.empty() || mouse_fed_) return;
+    show_now(read);
+    while (buffer.empty() && !mouse_fed_) fill(buffer, true);
+  }
+
   void break_program() override { std::exit(kBreakStatus); }
 
   // The last picture, then the terminal given back: run at exit. A program that gave the
@@ -93,6 +107,10 @@ class TerminalHost final : public Host {
     std::array<std::uint16_t, KeyBuffer::kCapacity> keys{};
     const terminal::ReadResult read = session_->read_keys(std::span(keys.data(), room), wait);
     for (std::size_t i = 0; i < read.count; ++i) buffer.push(keys[i]);
+    for (const terminal::MouseReport& report : session_->take_mouse_reports()) {
+      feed_mouse(mouse_.to_driver(report));
+      mouse_fed_ = true;
+    }
     if (read.hung_up) {
       // Nobody is left to type a key: end rather than wait for ever. The kernel wakes the reader
       // of a hung-up terminal before it sends the hangup signal, which can come once the
@@ -120,6 +138,8 @@ class TerminalHost final : public Host {
   }
 
   std::unique_ptr<terminal::Session> session_;
+  detail::TerminalMouse mouse_;
+  bool mouse_fed_ = false;     // a mouse report went to the driver since wait_for_input began
   terminal::Picture picture_;  // kept, so that each showing need not clear a new one
   std::optional<Clock::time_point> deferred_since_;
   std::optional<std::uint64_t> shown_generation_;  // the display's generation last presented

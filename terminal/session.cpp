@@ -75,6 +75,13 @@ constexpr std::string_view kMetaSendsEscapeOff = "\x1b[?1036l";
 constexpr std::string_view kApplicationKeypad = "\x1b=";
 constexpr std::string_view kNumericKeypad = "\x1b>";
 constexpr std::string_view kKittyPop = "\x1b[<u";
+// Mouse reports, once the program has asked for the mouse: presses and releases (1000), motion
+// while a button is held (1002), in the SGR encoding (1006), which has no limit on the column and
+// tells which button was released. Off again on every way out and every give-back.
+constexpr std::string_view kMouseReportsOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr std::string_view kMouseReportsOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+// Reports kept for the host at most; a flood beyond is dropped, as the mouse moves on anyway.
+constexpr std::size_t kMaxMouseReports = 256;
 // Queries, one entry each: the kitty protocol's flags, whether modes 2026 (synchronized update),
 // 2004 (bracketed paste), 1036 (Alt as ESC first) and 66 (the application keypad) are known and
 // set (the last three to be put back as they were), 69 (left and right margins), a test of REP, and
@@ -445,8 +452,29 @@ Session::Session(TerminalFeatures features, const SessionOptions& options, std::
 }
 
 Session::ModeStrings Session::mode_strings() const {
-  return {enter_string(&replies_, application_keypad_),
-          leave_string(presenter_.features(), &replies_, cursor_shape_sent_, application_keypad_)};
+  ModeStrings strings{
+      enter_string(&replies_, application_keypad_),
+      leave_string(presenter_.features(), &replies_, cursor_shape_sent_, application_keypad_)};
+  if (mouse_reporting_) {
+    strings.enter += kMouseReportsOn;
+    strings.leave.insert(0, kMouseReportsOff);
+  }
+  return strings;
+}
+
+void Session::report_mouse() {
+  if (!open_ || mouse_reporting_) return;
+  mouse_reporting_ = true;
+  update_leave_string();
+  if (!given_back_ && !output_gone_ && !tty::write_all(tty::kOutput, kMouseReportsOn)) {
+    output_gone_ = true;
+  }
+}
+
+std::vector<MouseReport> Session::take_mouse_reports() {
+  std::vector<MouseReport> reports;
+  reports.swap(mouse_reports_);
+  return reports;
 }
 
 void Session::update_leave_string() {
@@ -620,6 +648,9 @@ void Session::decode_into(std::span<std::uint16_t> out, ReadResult& result) {
     }
     const std::size_t length = std::clamp<std::size_t>(key.length, 1, rest.size());
     if (key.status == KeyStatus::kKey) out[result.count++] = key.word;
+    if (key.status == KeyStatus::kMouse && mouse_reports_.size() < kMaxMouseReports) {
+      mouse_reports_.push_back(decode_mouse_report(rest.first(length)));
+    }
     used += length;
   }
   pending_.erase(0, used);
@@ -680,7 +711,7 @@ ReadResult Session::read_keys(std::span<std::uint16_t> out, bool block) {
     take_events(true);
     decode_into(out, result);
     if (result.count == out.size()) return result;
-    const bool waiting = block && result.count == 0;
+    const bool waiting = block && result.count == 0 && mouse_reports_.empty();
     const int timeout = !waiting ? 0 : pending_.empty() ? -1 : escape_wait_ms();
     switch (wait_for_input(timeout)) {
       case Wait::kInput:

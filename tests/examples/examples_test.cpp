@@ -34,6 +34,19 @@ constexpr std::string_view kAltX = "\x1bx";
 
 std::string row(const VtermScreen& screen, int r) { return shown_row(screen, r); }
 
+// A mouse report as xterm sends it in the SGR encoding (1006): the button code, the cell's column
+// and row counted from 1, M for a press (or motion, or a wheel step) and m for a release.
+std::string sgr_mouse(int code, int row, int column, bool release = false) {
+  return "\x1b[<" + std::to_string(code) + ";" + std::to_string(column + 1) + ";" +
+         std::to_string(row + 1) + (release ? "m" : "M");
+}
+constexpr int kLeftButton = 0;
+constexpr int kRightButton = 2;
+constexpr int kWheelUp = 64;
+constexpr int kWheelDown = 65;
+// libvterm's VTERM_PROP_MOUSE for presses, releases and motion while a button is held.
+constexpr int kDragReports = 2;
+
 // Whether a cell shows black on light grey, the PC's reverse video, whichever way the terminal
 // was told (the examples run with TERM=xterm-256color, so in the 256-colour palette's colours).
 bool reverse_video(const TerminalCell& cell) {
@@ -169,6 +182,29 @@ TEST(FileViewer, ScrollsWithTheCursorAndPageKeysUnderAStatusLine) {
   EXPECT_TRUE(view.ends_with("q"));
 }
 
+TEST(FileViewer, TheWheelScrollsThreeLinesAStep) {
+  const TextFile file(100);
+  ExampleRun view(WENDRIL_VIEW_PATH, {file.path()});
+  const auto shows_top = [&](int first) {
+    return view.shows(
+        [&](const VtermScreen& s) {
+          return row(s, 0).starts_with(line_name(first)) && s.mouse_reporting() == kDragReports;
+        },
+        "lines from " + std::to_string(first));
+  };
+  ASSERT_TRUE(shows_top(1));
+  ASSERT_TRUE(view.press(sgr_mouse(kWheelDown, 10, 10)));
+  ASSERT_TRUE(shows_top(4));
+  ASSERT_TRUE(view.press(sgr_mouse(kWheelDown, 10, 10) + sgr_mouse(kWheelDown, 10, 10)));
+  ASSERT_TRUE(shows_top(10));
+  ASSERT_TRUE(view.press(sgr_mouse(kWheelUp, 3, 70)));
+  ASSERT_TRUE(shows_top(7));
+  ASSERT_TRUE(view.press(sgr_mouse(kLeftButton, 3, 70) + sgr_mouse(kLeftButton, 3, 70, true)));
+  ASSERT_TRUE(shows_top(7));  // a click scrolls nothing
+  EXPECT_TRUE(view.ends_with("q"));
+  EXPECT_EQ(view.screen().mouse_reporting(), 0) << "mouse reports left on";
+}
+
 TEST(FileViewer, ShorterThanTheScreenAndMissing) {
   const TextFile file(3);
   ExampleRun view(WENDRIL_VIEW_PATH, {file.path()});
@@ -255,6 +291,38 @@ TEST(Menu, SelectsInReverseVideoAndPutsBackWhatThePopUpCovered) {
   EXPECT_TRUE(menu.ends_with(kEnter));  // Quit
 }
 
+TEST(Menu, AClickChoosesAnItemAndTheReportsEndWithTheProgram) {
+  ExampleRun menu(WENDRIL_MENU_PATH);
+  const auto click = [&](int button, int r, int c) {
+    return menu.press(sgr_mouse(button, r, c) + sgr_mouse(button, r, c, true));
+  };
+  ASSERT_TRUE(menu.shows(
+      [](const VtermScreen& s) {
+        return selected_item(s) == 0 && s.mouse_reporting() == kDragReports;
+      },
+      "the menu, with mouse reports asked for"));
+  // Clicks away from kItemColumn: the pointer changes the colours of the cell it is on.
+  constexpr int kClickColumn = kItemColumn + 6;
+  ASSERT_TRUE(click(kLeftButton, kMenuTop + 2, kClickColumn));
+  ASSERT_TRUE(menu.shows(
+      [](const VtermScreen& s) { return row(s, 12).find("You chose: Print") != std::string::npos; },
+      "the pop-up for the item clicked"));
+  ASSERT_TRUE(click(kRightButton, 0, 0));  // a click anywhere closes it
+  ASSERT_TRUE(menu.shows(
+      [](const VtermScreen& s) {
+        return selected_item(s) == 2 && row(s, 12).find("You chose") == std::string::npos;
+      },
+      "the menu again, the clicked item selected"));
+  // Pressed on one item and released on another: the first is selected, nothing chosen.
+  ASSERT_TRUE(menu.press(sgr_mouse(kLeftButton, kMenuTop, kClickColumn) +
+                         sgr_mouse(kLeftButton, kMenuTop + 3, kClickColumn, true)));
+  ASSERT_TRUE(menu.shows([](const VtermScreen& s) { return selected_item(s) == 0; },
+                         "the item pressed on selected"));
+  EXPECT_EQ(row(menu.screen(), 12).find("You chose"), std::string::npos);
+  EXPECT_TRUE(menu.ends_with(kEsc));
+  EXPECT_EQ(menu.screen().mouse_reporting(), 0) << "mouse reports left on";
+}
+
 TEST(Menu, EscEnds) {
   ExampleRun menu(WENDRIL_MENU_PATH);
   ASSERT_TRUE(menu.shows_row(0, "  Wendril menu example"));
@@ -285,6 +353,8 @@ TEST(TypingWindow, EchoesWithTabAndBackspaceAndScrolls) {
   const std::string top_border = row(typing.screen(), kTextTop - 1);
   const std::string bottom_border = row(typing.screen(), kTextTop + kTextRows);
   EXPECT_TRUE(typing.screen().cursor_visible());
+  // A program that never asks for the mouse leaves it to the terminal (its own selection).
+  EXPECT_EQ(typing.screen().mouse_reporting(), 0);
   EXPECT_EQ(typing.screen().cursor_row(), kTextTop);
   EXPECT_EQ(typing.screen().cursor_column(), kTextLeft);
 
