@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "picture_check.h"
@@ -57,13 +58,15 @@ bool reverse_video(const TerminalCell& cell) {
 
 class ExampleRun {
  public:
-  explicit ExampleRun(const std::string& program, std::vector<std::string> args = {})
-      : child_(options(program, std::move(args))) {
+  explicit ExampleRun(const std::string& program, std::vector<std::string> args = {},
+                      bool job_control = false)
+      : child_(options(program, std::move(args), job_control)) {
     child_.screen().enable_alternate_screen();
     child_.screen().feed("user@host:~$ example\r\n");
   }
 
   VtermScreen& screen() { return child_.screen(); }
+  PtyChild& child() { return child_; }
 
   ::testing::AssertionResult shows(const std::function<bool(const VtermScreen&)>& shown,
                                    std::string_view what) {
@@ -97,8 +100,10 @@ class ExampleRun {
   }
 
  private:
-  static PtyOptions options(const std::string& program, std::vector<std::string> args) {
+  static PtyOptions options(const std::string& program, std::vector<std::string> args,
+                            bool job_control) {
     PtyOptions o;
+    o.job_control = job_control;
     o.program = program;
     o.args = std::move(args);
     o.env = {"TERM=xterm-256color", "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
@@ -321,6 +326,26 @@ TEST(Menu, AClickChoosesAnItemAndTheReportsEndWithTheProgram) {
   EXPECT_EQ(row(menu.screen(), 12).find("You chose"), std::string::npos);
   EXPECT_TRUE(menu.ends_with(kEsc));
   EXPECT_EQ(menu.screen().mouse_reporting(), 0) << "mouse reports left on";
+}
+
+// A stop gives the terminal back with its mouse reports off; continuing asks for them again.
+TEST(Menu, MouseReportsAreOffWhileStopped) {
+  ExampleRun menu(WENDRIL_MENU_PATH, {}, true);
+  ASSERT_TRUE(menu.shows(
+      [](const VtermScreen& s) {
+        return selected_item(s) == 0 && s.mouse_reporting() == kDragReports;
+      },
+      "the menu, with mouse reports asked for"));
+  menu.child().signal(SIGTSTP);
+  ASSERT_TRUE(menu.child().next_job_status(kStepPatience).has_value());
+  menu.child().pump_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(menu.screen().mouse_reporting(), 0) << "reports on while stopped";
+  menu.child().signal(SIGCONT);
+  ASSERT_TRUE(menu.child().next_job_status(kStepPatience).has_value());
+  ASSERT_TRUE(menu.shows([](const VtermScreen& s) { return s.mouse_reporting() == kDragReports; },
+                         "mouse reports asked for again"));
+  EXPECT_TRUE(menu.ends_with(kEsc));
+  EXPECT_EQ(menu.screen().mouse_reporting(), 0);
 }
 
 TEST(Menu, EscEnds) {
