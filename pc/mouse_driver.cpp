@@ -233,6 +233,7 @@ void count_button(MouseDriver& d, std::uint8_t before, std::size_t button) {
 
 void int33(Regs& r) {
   detail::ensure_host();
+  if (!driver().loaded) return;
   const std::uint16_t number = r.ax();
   const auto function = std::find_if(kFunctions.begin(), kFunctions.end(),
                                      [&](const Function& f) { return f.number == number; });
@@ -265,5 +266,10 @@ void feed_mouse(const MouseReport& report) {
 }
 
 bool mouse_driver_reset() { return machine().mouse.reset_done; }
+
+void load_mouse_driver(bool loaded) {
+  if (!loaded) erase_pointer();
+  driver().loaded = loaded;
+}
 
 }  // namespace wendril::pc

@@ -17,6 +17,7 @@ struct ButtonEvents {
 };
 
 struct MouseDriver {
+  bool loaded = true;       // int 33h answers
   bool reset_done = false;  // a program has reset the driver since power-on
   // The place on the virtual screen (640 x 200 in text mode), inside the ranges.
   int x = 320;

@@ -327,6 +327,16 @@ TEST_F(MouseDriverTest, TheIdleCallWaitsForAKeyOrTheMouse) {
   EXPECT_THROW(int2f(again), ScriptExhausted) << "nothing more will come";
 }
 
+TEST_F(MachineTest, WithoutADriverInt33hLeavesTheRegisters) {
+  load_mouse_driver(false);
+  const Regs r = call33(0x00, 0x1234);
+  EXPECT_EQ(r.ax(), 0) << "AX 0 from a reset: no mouse";
+  EXPECT_EQ(r.bx(), 0x1234);
+  EXPECT_FALSE(mouse_driver_reset());
+  load_mouse_driver(true);
+  EXPECT_EQ(reset().ax(), 0xFFFF);
+}
+
 TEST_F(MachineTest, OtherMultiplexFunctionsLeaveTheRegisters) {
   Regs r;
   r.set_ax(0x1600);

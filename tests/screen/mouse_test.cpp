@@ -52,6 +52,17 @@ TEST_F(MouseLoopTest, AProgramThatDoesNotAskGetsKeysOnlyAndLeavesTheDriverAlone)
   EXPECT_EQ(getmouse(&e), ERR);
 }
 
+TEST_F(MouseLoopTest, WithoutAMouseDriverThereIsNoMouseAndKeysComeAsBefore) {
+  pc::load_mouse_driver(false);
+  EXPECT_EQ(mouse_on(), 0);
+  keyboard().click(3, 4);
+  keyboard().type(0x1E61);
+  EXPECT_EQ(wgetch(win_), 'a');
+  MouseEvent e{};
+  EXPECT_EQ(getmouse(&e), ERR);
+  EXPECT_EQ(mou_level, -1) << "no pointer to keep out of the way of writes";
+}
+
 TEST_F(MouseLoopTest, AClickIsAPressAndARelease) {
   ASSERT_EQ(mouse_on(), 3);
   EXPECT_EQ(display_cell(12, 40), (0x0720 & 0x77FF) ^ 0x7700) << "the pointer shows";

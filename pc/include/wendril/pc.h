@@ -92,6 +92,11 @@ void feed_mouse(const MouseReport& report);
 // has asked for the mouse, and a host need not ask its world for mouse reports.
 [[nodiscard]] bool mouse_driver_reset();
 
+// Whether the machine has a mouse driver loaded (from power-on it has). Without one int 33h leaves
+// the registers as they were, as the bare vector DOS leaves for it does: a reset gives AX 0, which
+// a program takes as no mouse.
+void load_mouse_driver(bool loaded);
+
 // What connects the machine to the world. The machine calls it; it never calls the program.
 class Host {
  public:
