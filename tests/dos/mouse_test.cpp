@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -164,6 +165,32 @@ TEST(DosBoxMouse, EveryServiceLeavesWhatTheDriverLeaves) {
   EXPECT_TRUE(differences.empty()) << differences;
   EXPECT_GT(departures, 2) << "DOSBox no longer departs from the driver as docs/dosbox.md says: "
                               "it now does what the driver does, and the departures can go";
+}
+
+// The library's mouse, built with the DOS kit, on DOSBox's driver: a WF_MOUSE window's wgetch
+// gives KEY_MOUSE for the clicks and getmouse their events, at the pointer's place after the
+// reset (the middle of the screen), and keys as keys.
+TEST(DosBoxMouse, TheLibraryReadsClicksOnThePcsOwnDriver) {
+  DosBox dosbox({.keyboard = true});
+  dosbox.copy_in(dos_program_folder() / "MOUSEKEY.COM", "MOUSEKEY.COM");
+  dosbox.start({"MOUSEKEY.COM"});
+  ASSERT_TRUE(dosbox.wait_for_file("READY", 30s)) << dosbox.log();
+  dosbox.mouse_button(1, true);
+  dosbox.mouse_button(1, false);
+  std::this_thread::sleep_for(300ms);
+  dosbox.mouse_button(3, true);
+  dosbox.mouse_button(3, false);
+  std::this_thread::sleep_for(300ms);
+  dosbox.type({"a", "q"});
+  ASSERT_TRUE(dosbox.wait_for_exit(60s)) << "DOSBox did not end\n" << dosbox.log();
+  ASSERT_EQ(dosbox.read("STATUS.TXT").substr(0, 1), "0") << dosbox.log();
+  EXPECT_EQ(dosbox.read("MOUSEKEY.OUT"),
+            "mouse_on 3\r\n"
+            "event 1 12 40 1\r\n"
+            "event 1 12 40 0\r\n"
+            "event 2 12 40 1\r\n"
+            "event 2 12 40 0\r\n"
+            "key 97\r\n");
 }
 
 }  // namespace
