@@ -68,10 +68,11 @@ class TerminalHost final : public Host {
 
   void discard_typeahead() override { session_->discard_input(); }
 
-  // The mouse: reported by the terminal only once a program has reset the driver.
+  // The mouse: reported by the terminal only once a program has reset the driver. A program that
+  // polls only the mouse is shown the display as one that peeks at the keyboard is.
   void service_mouse(KeyBuffer& buffer) override {
     if (mouse_driver_reset()) session_->report_mouse();
-    (void)fill(buffer, false);
+    service_keyboard(buffer, false);
   }
   void wait_for_input(KeyBuffer& buffer) override {
     mouse_fed_ = false;

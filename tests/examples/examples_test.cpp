@@ -348,6 +348,19 @@ TEST(Menu, MouseReportsAreOffWhileStopped) {
   EXPECT_EQ(menu.screen().mouse_reporting(), 0);
 }
 
+// A program that only polls the mouse is shown, and sees the terminal's reports.
+TEST(MousePolling, SeesClicksWithoutReadingAKey) {
+  ExampleRun probe(WENDRIL_MOUSE_POLL_PROBE);
+  ASSERT_TRUE(probe.shows(
+      [](const VtermScreen& s) {
+        return row(s, 0) == "Click to go on" && s.mouse_reporting() == kDragReports;
+      },
+      "the line, with mouse reports asked for"));
+  ASSERT_TRUE(probe.type(sgr_mouse(kLeftButton, 5, 7)));
+  ASSERT_TRUE(probe.shows_row(1, "Held at 5 7"));
+  EXPECT_TRUE(probe.ends_with(sgr_mouse(kLeftButton, 5, 7, true)));
+}
+
 TEST(Menu, EscEnds) {
   ExampleRun menu(WENDRIL_MENU_PATH);
   ASSERT_TRUE(menu.shows_row(0, "  Wendril menu example"));
