@@ -13,6 +13,13 @@ std::uint16_t video_columns = 80;
 std::uint16_t cursor_on = 1;
 CursorShape saved_shape;
 std::uint8_t kbd_pending_scan = 0;
+std::int16_t mou_level = -1;
+void (*detail::pointer_call)(std::uint16_t function) = nullptr;
+
+// Out of line: every write pays one call and a test, and only the mouse's users more.
+[[gnu::noinline]] void detail::pointer_aside(std::uint16_t function) {
+  if (mou_level == 0 && pointer_call != nullptr) pointer_call(function);
+}
 
 namespace {
 
@@ -64,7 +71,9 @@ void vid_set_columns(std::int16_t columns, const char* /*ignored*/) {
   video_columns = static_cast<std::uint16_t>(columns);
 }
 
-void vid_put_cell(std::uint16_t cell, std::int16_t row, std::int16_t column) {
+namespace {
+
+void put_cell(std::uint16_t cell, std::int16_t row, std::int16_t column) {
   if (video_segment != 0) {
     if (row < 0 || column < 0) return;
     const std::int64_t offset = (std::int64_t{row} * video_columns + column) * 2;
@@ -82,6 +91,14 @@ void vid_put_cell(std::uint16_t cell, std::int16_t row, std::int16_t column) {
   r.ch = 0;
   r.cl = 1;
   pc::int10(r);
+}
+
+}  // namespace
+
+void vid_put_cell(std::uint16_t cell, std::int16_t row, std::int16_t column) {
+  detail::pointer_aside(detail::kHidePointer);
+  put_cell(cell, row, column);
+  detail::pointer_aside(detail::kShowPointer);
 }
 
 void vid_set_cursor(std::int16_t row, std::int16_t column) {

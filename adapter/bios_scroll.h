@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "pointer_aside.h"
 #include "wendril/pc_services.h"
 
 namespace wendril::detail {
@@ -37,7 +38,8 @@ inline bool to_bios_rectangle(int top, int left, int bottom, int right, BiosRect
 }
 
 // int 10h `function` (06h up, 07h down) by `lines` (0 blanks the rectangle), the rows that come
-// free filled with the attribute of `attr` after the attribute rule.
+// free filled with the attribute of `attr` after the attribute rule; the mouse pointer taken aside
+// meanwhile.
 inline void bios_scroll(std::uint8_t function, std::uint8_t lines, std::uint16_t attr, int top,
                         int left, int bottom, int right) {
   BiosRectangle rect{};
@@ -50,7 +52,9 @@ inline void bios_scroll(std::uint8_t function, std::uint8_t lines, std::uint16_t
   r.cl = rect.left;
   r.dh = rect.bottom;
   r.dl = rect.right;
+  pointer_aside(kHidePointer);
   pc::int10(r);
+  pointer_aside(kShowPointer);
 }
 
 }  // namespace wendril::detail

@@ -42,6 +42,17 @@ void call(Regs& r) {
 void int10(Regs& r) { call<0x10>(r); }
 void int16(Regs& r) { call<0x16>(r); }
 void int21(Regs& r) { call<0x21>(r); }
+void int2f(Regs& r) { call<0x2F>(r); }
+
+// Where no mouse driver was ever loaded the vector of int 33h may still be 0000:0000 (DOS before
+// 3.0 leaves it so), and a call would run whatever lies at address 0: the call is made only through
+// a vector that leads somewhere, and otherwise the registers stay, AX 0 from a reset: no mouse.
+// A vector that leads to a bare IRET (what later DOS versions put there) leaves AX 0 by itself.
+void int33(Regs& r) {
+  constexpr std::uint16_t kVectorOffset = 0x33 * 4;
+  if (dos::far_load16(0, kVectorOffset) == 0 && dos::far_load16(0, kVectorOffset + 2) == 0) return;
+  call<0x33>(r);
+}
 
 void poke16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
   dos::far_store16(segment, offset, value);

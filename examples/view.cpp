@@ -1,6 +1,7 @@
 // wendril-view FILE: a file viewer. The file's lines fill rows 0-23, a status line on row 24 says
 // where in the file the view stands. Up and Down scroll one line, PgUp and PgDn a page, Home and
-// End go to the start and the end; Esc or q quits.
+// End go to the start and the end, the mouse wheel three lines a step where the terminal reports
+// it; Esc or q quits.
 //
 // Down and Up scroll the text window with wscrl: the window is as wide as the screen, so the
 // display itself scrolls (a terminal is sent a shift of its rows) and only the line that comes in
@@ -119,6 +120,20 @@ void go_to(Viewer& v, std::size_t top) {
   show_page(v);
 }
 
+constexpr std::size_t kWheelLines = 3;
+
+// The wheel's steps since the last key: down the file or up it.
+void follow_the_wheel(Viewer& v) {
+  MouseEvent event{};
+  while (getmouse(&event) == OK) {
+    if (event.button == BUTTON_WHEEL_DOWN) {
+      for (std::size_t i = 0; i < kWheelLines; ++i) scroll_by(v, 1);
+    } else if (event.button == BUTTON_WHEEL_UP) {
+      go_to(v, v.top > kWheelLines ? v.top - kWheelLines : 0);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,6 +155,7 @@ int main(int argc, char** argv) {
   // a viewer has no place to type.
   set_window_flag(v.text, 1, WF_KEYPAD | WF_LEAVE);
   set_window_flag(v.status, 1, WF_LEAVE);
+  if (mouse_on() != 0) set_window_flag(v.text, 1, WF_MOUSE);
   v.status->attrs = attr(BLACK, LIGHTGRAY);  // reverse video, on a monochrome display too
   show_page(v);
 
@@ -169,6 +185,9 @@ int main(int argc, char** argv) {
         break;
       case KEY_END:
         go_to(v, v.last_top());
+        break;
+      case KEY_MOUSE:
+        follow_the_wheel(v);
         break;
       default:
         break;

@@ -55,21 +55,27 @@ void HeadlessHost::type_text(std::string_view text) {
   for (std::uint16_t word : words) type(word);
 }
 
-void HeadlessHost::service_keyboard(KeyBuffer& buffer, bool block) {
-  ++queries_;
-  given_back_ = false;
-  if (block && buffer.empty()) {
-    ++waits_;
-    if (wait_handler_) {
-      // A copy, so that a handler that replaces itself is not destroyed while it runs.
-      const WaitHandler handler = wait_handler_;
-      handler(*this);
-    }
-    if (script_.empty()) throw ScriptExhausted();
-    clock_ = std::max(clock_, script_.front().after_query);
+void HeadlessHost::wait() {
+  ++waits_;
+  if (wait_handler_) {
+    // A copy, so that a handler that replaces itself is not destroyed while it runs.
+    const WaitHandler handler = wait_handler_;
+    handler(*this);
   }
-  while (!script_.empty() && !buffer.full() && script_.front().after_query <= clock_) {
-    buffer.push(script_.front().word);
+  if (script_.empty()) throw ScriptExhausted();
+  clock_ = std::max(clock_, script_.front().after_query);
+}
+
+void HeadlessHost::deliver(KeyBuffer& buffer) {
+  while (!script_.empty() && script_.front().after_query <= clock_) {
+    const Typed& next = script_.front();
+    if (next.report) {
+      feed_mouse(*next.report);
+    } else if (buffer.full()) {
+      break;
+    } else {
+      buffer.push(next.word);
+    }
     script_.pop_front();
   }
   ++clock_;
@@ -77,8 +83,34 @@ void HeadlessHost::service_keyboard(KeyBuffer& buffer, bool block) {
 
 void HeadlessHost::ring_bell() { ++detail::machine().counters.bells; }
 
+void HeadlessHost::service_keyboard(KeyBuffer& buffer, bool block) {
+  ++queries_;
+  given_back_ = false;
+  if (block && buffer.empty()) wait();
+  deliver(buffer);
+}
+
+void HeadlessHost::service_mouse(KeyBuffer& buffer) {
+  ++queries_;
+  given_back_ = false;
+  deliver(buffer);
+}
+
+void HeadlessHost::wait_for_input(KeyBuffer& buffer) {
+  ++queries_;
+  given_back_ = false;
+  if (buffer.empty()) wait();
+  deliver(buffer);
+}
+
 void HeadlessHost::discard_typeahead() {
-  while (!script_.empty() && script_.front().after_query < clock_) script_.pop_front();
+  // The DOS flush is the keyboard's: the mouse reports of that time stay, and come first.
+  std::deque<Typed> kept;
+  while (!script_.empty() && script_.front().after_query < clock_) {
+    if (script_.front().report) kept.push_back(script_.front());
+    script_.pop_front();
+  }
+  script_.insert(script_.begin(), kept.begin(), kept.end());
 }
 
 HeadlessHost& install_headless(std::uint8_t mode) {

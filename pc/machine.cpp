@@ -203,6 +203,7 @@ void power_on(std::uint8_t mode) {
   detail::publish(m.cursor_column, std::uint8_t{0});
   m.other_pages = {};
   m.keys.clear();
+  m.mouse = detail::MouseDriver{};
   m.dos_held_scan = 0;
   m.counters = Counters{};
   m.store_log = nullptr;

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "mouse_driver.h"
 #include "wendril/pc.h"
 
 namespace wendril::pc::detail {
@@ -45,6 +46,7 @@ struct Machine {
   std::uint8_t cursor_start = 6;
   std::uint8_t cursor_end = 7;
   KeyBuffer keys;
+  MouseDriver mouse;
   // DOS character input's scan code of an extended key, returned by its next call; 0 is none (the
   // one word with both bytes 0, Ctrl-Break, never gets here: it runs the break handling).
   std::uint8_t dos_held_scan = 0;

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "frame_thread.h"
+#include "terminal_mouse.h"
 #include "wendril/pc.h"
 #include "wendril/terminal/session.h"
 
@@ -86,6 +87,22 @@ class TerminalHost final : public Host {
     session_->ring_bell();
   }
 
+  // The mouse: reported by the terminal only once a program has reset the driver. A program that
+  // polls only the mouse is shown the display as one that peeks at the keyboard is.
+  void service_mouse(KeyBuffer& buffer) override {
+    const std::lock_guard lock(session_mutex_);
+    if (mouse_driver_reset()) session_->report_mouse();
+    service_keyboard(buffer, false);
+  }
+  void wait_for_input(KeyBuffer& buffer) override {
+    const std::lock_guard lock(session_mutex_);
+    mouse_fed_ = false;
+    const bool read = fill(buffer, false);
+    if (!buffer.empty() || mouse_fed_) return;
+    show_now(read);
+    while (buffer.empty() && !mouse_fed_) fill(buffer, true);
+  }
+
   void break_program() override { std::exit(kBreakStatus); }
 
   // The last picture, then the terminal given back: run at exit. A program that gave the
@@ -115,6 +132,10 @@ class TerminalHost final : public Host {
     std::array<std::uint16_t, KeyBuffer::kCapacity> keys{};
     const terminal::ReadResult read = session_->read_keys(std::span(keys.data(), room), wait);
     for (std::size_t i = 0; i < read.count; ++i) buffer.push(keys[i]);
+    for (const terminal::MouseReport& report : session_->take_mouse_reports()) {
+      feed_mouse(mouse_.to_driver(report));
+      mouse_fed_ = true;
+    }
     if (read.hung_up) {
       // Nobody is left to type a key: end rather than wait for ever, once the hangup's late
       // signals can no longer end or stall the exit.
@@ -158,6 +179,8 @@ class TerminalHost final : public Host {
   // thread. Recursive, because a program ended from inside a keyboard call (a hangup) runs
   // finish() on the same thread.
   std::recursive_mutex session_mutex_;
+  detail::TerminalMouse mouse_;
+  bool mouse_fed_ = false;     // a mouse report went to the driver since wait_for_input began
   terminal::Picture picture_;  // kept, so that each showing need not clear a new one
   std::optional<Clock::time_point> deferred_since_;
   std::optional<std::uint64_t> shown_generation_;  // the display's generation last presented

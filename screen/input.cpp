@@ -4,6 +4,7 @@
 // byte and then its scan code. wgetch turns the pair into one key code through key_table when the
 // window asks for it, and otherwise hands the zero and then the scan code to its caller in two
 // calls, holding the scan code in pending_key in between.
+#include "mouse_wait.h"
 #include "wendril/adapter.h"
 #include "wendril/pc_services.h"
 #include "wendril/screen.h"
@@ -89,7 +90,13 @@ std::int16_t wgetch(Window* win) {
     c = static_cast<std::int16_t>(pending_key);
     pending_key = 0;
   } else {
-    if ((win->flags & WF_NODELAY) != 0 && kbd_ready() == 0) return -1;
+    if ((win->flags & WF_MOUSE) != 0 && detail::mouse_wait != nullptr) {
+      // Returns only once a key waits, when it gives no mouse event and no -1.
+      const std::int16_t waited = detail::mouse_wait(win);
+      if (waited != 0) return waited;
+    } else if ((win->flags & WF_NODELAY) != 0 && kbd_ready() == 0) {
+      return -1;
+    }
     c = read_byte();
     if (c == 0) {
       const std::int16_t scan = read_byte();

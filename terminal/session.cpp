@@ -69,6 +69,13 @@ constexpr std::string_view kEnterModes[] = {
 // before leaving it.
 constexpr std::string_view kKittyPush = "\x1b[>1u";
 constexpr std::string_view kKittyPop = "\x1b[<u";
+// Mouse reports, once the program has asked for the mouse: presses and releases (1000), motion
+// while a button is held (1002), in the SGR encoding (1006), which has no limit on the column and
+// tells which button was released. Off again on every way out and every give-back.
+constexpr std::string_view kMouseReportsOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr std::string_view kMouseReportsOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+// Reports kept for the host at most; a flood beyond is dropped, as the mouse moves on anyway.
+constexpr std::size_t kMaxMouseReports = 256;
 // Queries, one entry each: the kitty protocol's flags, whether modes 2026 (synchronized update),
 // 2004 (bracketed paste), 1036 (Alt as ESC first) and 66 (the application keypad) are known and
 // set (the last three to be put back as they were), 69 (left and right margins), a test of REP, the
@@ -574,7 +581,28 @@ Session::Session(TerminalFeatures features, const SessionOptions& options, std::
 
 Session::ModeStrings Session::mode_strings() const {
   const ModeState state{&replies_, application_keypad_, cursor_shape_sent_, notice_up_};
-  return {enter_string(state), leave_string(presenter_.features(), state)};
+  ModeStrings strings{enter_string(state), leave_string(presenter_.features(), state)};
+  if (mouse_reporting_) {
+    strings.enter += kMouseReportsOn;
+    strings.leave.insert(0, kMouseReportsOff);
+  }
+  return strings;
+}
+
+void Session::report_mouse() {
+  if (!open_ || mouse_reporting_) return;
+  mouse_reporting_ = true;
+  update_leave_string();
+  if (!given_back_ && !output_gone_ &&
+      tty::write_batch(kMouseReportsOn) == tty::BatchWrite::kGone) {
+    output_gone_ = true;
+  }
+}
+
+std::vector<MouseReport> Session::take_mouse_reports() {
+  std::vector<MouseReport> reports;
+  reports.swap(mouse_reports_);
+  return reports;
 }
 
 termios Session::raw_modes() const {
@@ -827,6 +855,9 @@ void Session::decode_into(std::span<std::uint16_t> out, ReadResult& result) {
     }
     const std::size_t length = std::clamp<std::size_t>(key.length, 1, rest.size());
     if (key.status == KeyStatus::kKey) out[result.count++] = key.word;
+    if (key.status == KeyStatus::kMouse && mouse_reports_.size() < kMaxMouseReports) {
+      mouse_reports_.push_back(decode_mouse_report(rest.first(length)));
+    }
     used += length;
   }
   pending_.erase(0, used);
@@ -925,7 +956,7 @@ ReadResult Session::read_keys(std::span<std::uint16_t> out, bool block) {
     take_events(true);
     decode_into(out, result);
     if (result.count == out.size()) return result;
-    const bool waiting = block && result.count == 0;
+    const bool waiting = block && result.count == 0 && mouse_reports_.empty();
     const int timeout = !waiting ? 0 : pending_.empty() ? -1 : escape_wait_ms();
     switch (wait_for_input(timeout)) {
       case Wait::kInput:

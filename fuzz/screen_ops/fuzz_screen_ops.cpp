@@ -112,6 +112,7 @@ enum class Op : std::uint8_t {
   kAdapterKeyboard,
   kSelectOutput,
   kCursesHabit,
+  kMouse,
   kCount,
 };
 
@@ -491,6 +492,8 @@ class Program {
         return none;
       case Op::kCursesHabit:
         return curses_habit(win, rows, columns, output);
+      case Op::kMouse:
+        return mouse(win);
       case Op::kCount:
         break;
     }
@@ -957,6 +960,46 @@ class Program {
       // As for wgetch: nothing typed that the read could take.
     }
     return Effect{{}, true};
+  }
+
+  // The mouse, started and stopped within the step, so that once the step is over the display
+  // holds only what the library wrote: mouse reports of any buttons, places and wheel steps, keys,
+  // a wgetch on the window with WF_MOUSE and WF_NODELAY, and the events, each of which names a
+  // button and a cell of the screen.
+  Effect mouse(Window* win) {
+    require(mouse_on() == 3, "the headless PC's mouse has three buttons");
+    const int reports = in_.byte() % 6;
+    for (int i = 0; i < reports; ++i) {
+      const std::uint8_t buttons = in_.byte();
+      const auto row = static_cast<std::int16_t>(in_.word());
+      const auto column = static_cast<std::int16_t>(in_.word());
+      const auto wheel = static_cast<std::int8_t>(in_.byte());
+      library_.host().mouse({.buttons = buttons, .row = row, .column = column, .wheel = wheel});
+    }
+    type_keys();
+    const std::uint16_t flags = win != nullptr ? win->flags : 0;
+    if (win != nullptr) set_window_flag(win, 1, WF_MOUSE | WF_NODELAY);
+    const bool echoes = win != nullptr && (input_mode & IM_ECHO) != 0;
+    const Effect effect{{win, echoes ? curscr : nullptr, echoes ? newscr : nullptr}, true};
+    try {
+      const std::int16_t key = wgetch(win);
+      require((key >= -1 && key <= KEY_CTL_PRTSC) || key == KEY_MOUSE, "wgetch gave no key code");
+    } catch (const pc::ProgramBreak&) {
+      // Ctrl-C through DOS: the program would have ended here.
+    }
+    MouseEvent event{};
+    while (getmouse(&event) == OK) {
+      require(event.button >= BUTTON_LEFT && event.button <= BUTTON_WHEEL_DOWN && event.row >= 0 &&
+                  event.row < kRows && event.column >= 0 && event.column < kColumns &&
+                  (event.pressed == 0 || event.pressed == 1),
+              "a mouse event off the screen or of no button");
+    }
+    mouse_off();
+    if (win != nullptr) {
+      set_window_flag(win, 0, WF_MOUSE | WF_NODELAY);
+      set_window_flag(win, 1, flags & (WF_MOUSE | WF_NODELAY));
+    }
+    return effect;
   }
 
   void select_output() {

@@ -16,7 +16,8 @@
 //   ESC <key>                Alt plus that key
 //   other bytes              the key of a single byte, or a UTF-8 character
 // A sequence that is malformed, unknown, a terminal report or a key the PC has no word for is
-// discarded whole, so its bytes never turn into typed characters.
+// discarded whole, so its bytes never turn into typed characters. An SGR mouse report
+// (CSI < b ; x ; y M or m) is handed out as a mouse report, never as a key.
 //
 // Words come out in the storage form of an enhanced BIOS (keys::enhanced in key_tables.h): grey
 // keys with character E0, keypad Enter and / with scan E0, and enhanced-only words with
@@ -277,6 +278,7 @@ struct Decoded {
 constexpr Decoded need_more() { return {}; }
 constexpr Decoded discard(std::size_t length) { return {KeyStatus::kDiscard, length, {}}; }
 constexpr Decoded key(Press press, std::size_t length) { return {KeyStatus::kKey, length, press}; }
+constexpr Decoded mouse_report(std::size_t length) { return {KeyStatus::kMouse, length, {}}; }
 // A discard whose sequence has not ended: `then` says what the next call goes on throwing away.
 // (Passed down only to what can leave a sequence unfinished, so that keys pay nothing for it.)
 constexpr Decoded discard_then(std::size_t length, KeyDecoderState& then, Skipping skipping,
@@ -541,6 +543,41 @@ KeyDecoderState cut_state(std::span<const std::uint8_t> input) {
   return state;
 }
 
+// The SGR mouse report's button code: the button in the low two bits, 32 for motion, 64 for the
+// wheel (its low bits: 0 up, 1 down, 2 and 3 sideways), 128 for buttons beyond the third; 4, 8 and
+// 16 are Shift, Meta and Ctrl, which the PC's mouse does not report.
+constexpr std::uint32_t kMouseButtonBits = 0x03;
+constexpr std::uint32_t kMouseMotion = 32;
+constexpr std::uint32_t kMouseWheel = 64;
+constexpr std::uint32_t kMouseMoreButtons = 128;
+constexpr std::size_t kMouseFields = 3;
+
+// The parameters of CSI < b ; x ; y M (press, motion, wheel) or m (release); nothing for a report
+// of what the PC's mouse has not (sideways wheel, buttons past the third) or a malformed one.
+std::optional<MouseReport> sgr_mouse(std::span<const std::uint8_t> body, bool release) {
+  const std::optional<Params> p = parse_params(body);
+  if (!p || p->fields != kMouseFields) return std::nullopt;
+  const std::uint32_t code = p->at(0);
+  if ((code & kMouseMoreButtons) != 0) return std::nullopt;
+  const auto button = static_cast<std::uint8_t>(code & kMouseButtonBits);
+  MouseReport report;
+  report.row = static_cast<int>(std::max<std::uint32_t>(p->at(2), 1) - 1);
+  report.column = static_cast<int>(std::max<std::uint32_t>(p->at(1), 1) - 1);
+  if ((code & kMouseWheel) != 0) {
+    if (release || button > 1) return std::nullopt;
+    report.kind = button == 0 ? MouseReport::Kind::kWheelUp : MouseReport::Kind::kWheelDown;
+    return report;
+  }
+  report.button = button;
+  if ((code & kMouseMotion) != 0) {
+    report.kind = MouseReport::Kind::kMotion;
+  } else {
+    if (button == kMouseButtonBits) return std::nullopt;  // no button to press or release
+    report.kind = release ? MouseReport::Kind::kRelease : MouseReport::Kind::kPress;
+  }
+  return report;
+}
+
 // `input` starts with ESC [.
 Decoded decode_csi(std::span<const std::uint8_t> input, const KeyDecoderOptions& options,
                    KeyDecoderState& then) {
@@ -588,6 +625,12 @@ Decoded decode_csi(std::span<const std::uint8_t> input, const KeyDecoderOptions&
   // A control or 8-bit byte cuts the sequence short, as the timeout would have.
   if (!final_byte) return i == kBodyStart ? alt_introducer('[') : discard(i);
   const std::size_t length = i + 1;
+  if (input[kBodyStart] == '<' && (input[i] == 'M' || input[i] == 'm') && !intermediates &&
+      body <= kMaxCsiBody) {
+    const std::optional<MouseReport> report =
+        sgr_mouse(input.subspan(kBodyStart + 1, body - 1), input[i] == 'm');
+    return report ? mouse_report(length) : discard(length);
+  }
   if (body > kMaxCsiBody || private_marker || intermediates || parameter_after_intermediate) {
     return discard(length);
   }
@@ -757,6 +800,17 @@ KeyResult decode_key(std::span<const std::uint8_t> input, bool timed_out,
                      const KeyDecoderOptions& options) {
   KeyDecoderState state;
   return decode_key(input, timed_out, options, state);
+}
+
+MouseReport decode_mouse_report(std::span<const std::uint8_t> report) {
+  // Past the ESCs (an Alt one too), '[' and '<', up to the final M or m.
+  const auto start = std::find(report.begin(), report.end(), std::uint8_t{'<'});
+  if (start == report.end() || report.size() < 2) return {};
+  const auto from = static_cast<std::size_t>(start - report.begin()) + 1;
+  const std::size_t final_at = report.size() - 1;
+  if (from > final_at) return {};
+  return sgr_mouse(report.subspan(from, final_at - from), report[final_at] == 'm')
+      .value_or(MouseReport{});
 }
 
 void discard_keys(std::span<const std::uint8_t> input, const KeyDecoderOptions& options,

@@ -281,6 +281,45 @@ void DosBox::type(const std::vector<std::string>& keys, std::chrono::millisecond
   }
 }
 
+void DosBox::move_mouse(int row, int column) {
+  if (window_.empty()) throw std::runtime_error("no DOSBox window to move the mouse in");
+  int status = 0;
+  capture({"xdotool", "mousemove", "--window", window_, "--sync", std::to_string(column * 8 + 4),
+           std::to_string(row * 16 + 8)},
+          {"DISPLAY=" + display_}, &status);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("xdotool could not move the mouse\n" + log());
+  }
+}
+
+void DosBox::move_mouse_by(int rows, int columns) {
+  if (window_.empty()) throw std::runtime_error("no DOSBox window to move the mouse in");
+  auto one_way = [](int n) { return n > 0 ? 1 : (n < 0 ? -1 : 0); };
+  while (rows != 0 || columns != 0) {
+    const int down = one_way(rows);
+    const int across = one_way(columns);
+    int status = 0;
+    capture({"xdotool", "mousemove_relative", "--sync", "--", std::to_string(across * 8),
+             std::to_string(down * 16)},
+            {"DISPLAY=" + display_}, &status);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      throw std::runtime_error("xdotool could not move the mouse\n" + log());
+    }
+    rows -= down;
+    columns -= across;
+  }
+}
+
+void DosBox::mouse_button(int button, bool down) {
+  if (window_.empty()) throw std::runtime_error("no DOSBox window to click in");
+  int status = 0;
+  capture({"xdotool", down ? "mousedown" : "mouseup", std::to_string(button)},
+          {"DISPLAY=" + display_}, &status);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("xdotool could not press a mouse button\n" + log());
+  }
+}
+
 bool DosBox::running() {
   if (dosbox_ <= 0) return false;
   // Give DOSBox a moment to end after the window went.

@@ -41,6 +41,13 @@ class DosBox {
   // apart.
   void type(const std::vector<std::string>& keys,
             std::chrono::milliseconds gap = std::chrono::milliseconds(40));
+  // The mouse, in the window (which a display gets, as for keys), whose text cells are 8 x 16
+  // pixels: the X pointer put on the middle of a cell; moved by whole cells, a cell at a time
+  // (DOSBox, once it has the mouse, moves its pointer by how far the X pointer goes); an X button
+  // (1 left, 2 middle, 3 right) pressed or released where the pointer is.
+  void move_mouse(int row, int column);
+  void move_mouse_by(int rows, int columns);
+  void mouse_button(int button, bool down);
   // Waits until the file `name` exists on drive C:; false after `timeout`.
   bool wait_for_file(const std::string& name, std::chrono::milliseconds timeout);
   // Waits for DOSBox to end; false (and DOSBox killed) after `timeout`.

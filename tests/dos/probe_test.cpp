@@ -11,6 +11,7 @@
 
 #include "dosbox.h"
 #include "probes.h"
+#include "register_bytes.h"
 #include "wendril/headless_host.h"
 #include "wendril/pc.h"
 
@@ -63,17 +64,9 @@ std::string describe(const pc::Regs& r) {
 }
 
 pc::Regs regs_at(const std::string& bytes, std::size_t index) {
-  auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[index * 10 + i]); };
-  pc::Regs r;
-  r.al = b(0);
-  r.ah = b(1);
-  r.bl = b(2);
-  r.bh = b(3);
-  r.cl = b(4);
-  r.ch = b(5);
-  r.dl = b(6);
-  r.dh = b(7);
-  r.zf = b(8) != 0;
+  const auto* at = reinterpret_cast<const std::uint8_t*>(bytes.data()) + index * 10;
+  pc::Regs r = probes::registers_from(at);
+  r.zf = at[8] != 0;
   return r;
 }
 

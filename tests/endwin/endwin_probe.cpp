@@ -3,7 +3,8 @@
 // lines printed as any program prints them (the key's character among them) and a line read from
 // the terminal in its own modes.
 // `endwin_probe shell`: a picture, a key, endwin and a shell (system("sh")), then wrefresh(curscr)
-// and a key read take the terminal back; a key more ends it with endwin.
+// and a key read take the terminal back; a key more ends it with endwin. `endwin_probe mouse`: the
+// same shell-out by a program that has started the mouse.
 #include <wendril/screen.h>
 
 #include <cstdio>
@@ -41,8 +42,9 @@ int print_after_endwin() {
   return 0;
 }
 
-int shell_out() {
+int shell_out(bool mouse) {
   draw_picture();
+  if (mouse && mouse_on() != 0) set_window_flag(stdscr, 1, WF_MOUSE);
   getch();
   endwin();
   std::printf("leaving for a shell\n");
@@ -60,7 +62,8 @@ int shell_out() {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "print") == 0) return print_after_endwin();
-  if (argc == 2 && std::strcmp(argv[1], "shell") == 0) return shell_out();
-  std::fprintf(stderr, "usage: endwin_probe print|shell\n");
+  if (argc == 2 && std::strcmp(argv[1], "shell") == 0) return shell_out(false);
+  if (argc == 2 && std::strcmp(argv[1], "mouse") == 0) return shell_out(true);
+  std::fprintf(stderr, "usage: endwin_probe print|shell|mouse\n");
   return 2;
 }

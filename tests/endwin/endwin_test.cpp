@@ -141,6 +141,34 @@ TEST(Endwin, ShellOutAndBackShowsTheWholePictureAgain) {
   }
 }
 
+// libvterm's VTERM_PROP_MOUSE while presses, releases and drags are reported.
+constexpr int kDragReports = 2;
+
+TEST(Endwin, MouseReportsAreOffWhileTheTerminalIsGivenBack) {
+  PtyChild child(probe("mouse"));
+  child.screen().enable_alternate_screen();
+  child.screen().feed(std::string(kPrompt) + " mouse\r\n");
+  ASSERT_TRUE(shows(
+      child,
+      [](const VtermScreen& s) { return shows_picture(s) && s.mouse_reporting() == kDragReports; },
+      "the picture, with mouse reports asked for"));
+  ASSERT_TRUE(type(child, "x"));
+  ASSERT_TRUE(shows(
+      child, [](const VtermScreen& s) { return shown_row(s, 2) == "shell>"; }, "the shell"));
+  EXPECT_EQ(child.screen().mouse_reporting(), 0) << "the shell's terminal reports the mouse";
+  ASSERT_TRUE(type(child, "exit\r"));
+  ASSERT_TRUE(shows(
+      child,
+      [](const VtermScreen& s) {
+        return shown_row(s, 5) == "    Back from the shell" && s.mouse_reporting() == kDragReports;
+      },
+      "the picture again, with mouse reports"));
+  ASSERT_TRUE(type(child, "\x1b[<0;5;5M\x1b[<0;5;5m"));  // a click is a key here too
+  EXPECT_EQ(child.wait_exit(kStepPatience), ExitStatus::exited_with(0));
+  EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
+  EXPECT_EQ(child.screen().mouse_reporting(), 0);
+}
+
 TEST(Endwin, DemoThatEndsRightAfterItGivesTheTerminalBackOnce) {
   PtyOptions options;
   options.program = WENDRIL_DEMO_PATH;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "picture_check.h"
@@ -35,6 +36,19 @@ constexpr std::string_view kAltX = "\x1bx";
 
 std::string row(const VtermScreen& screen, int r) { return shown_row(screen, r); }
 
+// A mouse report as xterm sends it in the SGR encoding (1006): the button code, the cell's column
+// and row counted from 1, M for a press (or motion, or a wheel step) and m for a release.
+std::string sgr_mouse(int code, int row, int column, bool release = false) {
+  return "\x1b[<" + std::to_string(code) + ";" + std::to_string(column + 1) + ";" +
+         std::to_string(row + 1) + (release ? "m" : "M");
+}
+constexpr int kLeftButton = 0;
+constexpr int kRightButton = 2;
+constexpr int kWheelUp = 64;
+constexpr int kWheelDown = 65;
+// libvterm's VTERM_PROP_MOUSE for presses, releases and motion while a button is held.
+constexpr int kDragReports = 2;
+
 // Whether a cell shows black on light grey, the PC's reverse video, whichever way the terminal
 // was told (the examples run with TERM=xterm-256color, so in the 256-colour palette's colours).
 bool reverse_video(const TerminalCell& cell) {
@@ -45,13 +59,15 @@ bool reverse_video(const TerminalCell& cell) {
 
 class ExampleRun {
  public:
-  explicit ExampleRun(const std::string& program, std::vector<std::string> args = {})
-      : child_(options(program, std::move(args))) {
+  explicit ExampleRun(const std::string& program, std::vector<std::string> args = {},
+                      bool job_control = false)
+      : child_(options(program, std::move(args), job_control)) {
     child_.screen().enable_alternate_screen();
     child_.screen().feed("user@host:~$ example\r\n");
   }
 
   VtermScreen& screen() { return child_.screen(); }
+  PtyChild& child() { return child_; }
 
   ::testing::AssertionResult shows(const std::function<bool(const VtermScreen&)>& shown,
                                    std::string_view what) {
@@ -85,8 +101,10 @@ class ExampleRun {
   }
 
  private:
-  static PtyOptions options(const std::string& program, std::vector<std::string> args) {
+  static PtyOptions options(const std::string& program, std::vector<std::string> args,
+                            bool job_control) {
     PtyOptions o;
+    o.job_control = job_control;
     o.program = program;
     o.args = std::move(args);
     o.env = {"TERM=xterm-256color", "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
@@ -168,6 +186,29 @@ TEST(FileViewer, ScrollsWithTheCursorAndPageKeysUnderAStatusLine) {
   ASSERT_TRUE(view.press(kPageUp));
   ASSERT_TRUE(shows_lines(1));
   EXPECT_TRUE(view.ends_with("q"));
+}
+
+TEST(FileViewer, TheWheelScrollsThreeLinesAStep) {
+  const TextFile file(100);
+  ExampleRun view(WENDRIL_VIEW_PATH, {file.path()});
+  const auto shows_top = [&](int first) {
+    return view.shows(
+        [&](const VtermScreen& s) {
+          return row(s, 0).starts_with(line_name(first)) && s.mouse_reporting() == kDragReports;
+        },
+        "lines from " + std::to_string(first));
+  };
+  ASSERT_TRUE(shows_top(1));
+  ASSERT_TRUE(view.press(sgr_mouse(kWheelDown, 10, 10)));
+  ASSERT_TRUE(shows_top(4));
+  ASSERT_TRUE(view.press(sgr_mouse(kWheelDown, 10, 10) + sgr_mouse(kWheelDown, 10, 10)));
+  ASSERT_TRUE(shows_top(10));
+  ASSERT_TRUE(view.press(sgr_mouse(kWheelUp, 3, 70)));
+  ASSERT_TRUE(shows_top(7));
+  ASSERT_TRUE(view.press(sgr_mouse(kLeftButton, 3, 70) + sgr_mouse(kLeftButton, 3, 70, true)));
+  ASSERT_TRUE(shows_top(7));  // a click scrolls nothing
+  EXPECT_TRUE(view.ends_with("q"));
+  EXPECT_EQ(view.screen().mouse_reporting(), 0) << "mouse reports left on";
 }
 
 TEST(FileViewer, ShorterThanTheScreenAndMissing) {
@@ -256,6 +297,71 @@ TEST(Menu, SelectsInReverseVideoAndPutsBackWhatThePopUpCovered) {
   EXPECT_TRUE(menu.ends_with(kEnter));  // Quit
 }
 
+TEST(Menu, AClickChoosesAnItemAndTheReportsEndWithTheProgram) {
+  ExampleRun menu(WENDRIL_MENU_PATH);
+  const auto click = [&](int button, int r, int c) {
+    return menu.press(sgr_mouse(button, r, c) + sgr_mouse(button, r, c, true));
+  };
+  ASSERT_TRUE(menu.shows(
+      [](const VtermScreen& s) {
+        return selected_item(s) == 0 && s.mouse_reporting() == kDragReports;
+      },
+      "the menu, with mouse reports asked for"));
+  // Clicks away from kItemColumn: the pointer changes the colours of the cell it is on.
+  constexpr int kClickColumn = kItemColumn + 6;
+  ASSERT_TRUE(click(kLeftButton, kMenuTop + 2, kClickColumn));
+  ASSERT_TRUE(menu.shows(
+      [](const VtermScreen& s) { return row(s, 12).find("You chose: Print") != std::string::npos; },
+      "the pop-up for the item clicked"));
+  ASSERT_TRUE(click(kRightButton, 0, 0));  // a click anywhere closes it
+  ASSERT_TRUE(menu.shows(
+      [](const VtermScreen& s) {
+        return selected_item(s) == 2 && row(s, 12).find("You chose") == std::string::npos;
+      },
+      "the menu again, the clicked item selected"));
+  // Pressed on one item and released on another: the first is selected, nothing chosen.
+  ASSERT_TRUE(menu.press(sgr_mouse(kLeftButton, kMenuTop, kClickColumn) +
+                         sgr_mouse(kLeftButton, kMenuTop + 3, kClickColumn, true)));
+  ASSERT_TRUE(menu.shows([](const VtermScreen& s) { return selected_item(s) == 0; },
+                         "the item pressed on selected"));
+  EXPECT_EQ(row(menu.screen(), 12).find("You chose"), std::string::npos);
+  EXPECT_TRUE(menu.ends_with(kEsc));
+  EXPECT_EQ(menu.screen().mouse_reporting(), 0) << "mouse reports left on";
+}
+
+// A stop gives the terminal back with its mouse reports off; continuing asks for them again.
+TEST(Menu, MouseReportsAreOffWhileStopped) {
+  ExampleRun menu(WENDRIL_MENU_PATH, {}, true);
+  ASSERT_TRUE(menu.shows(
+      [](const VtermScreen& s) {
+        return selected_item(s) == 0 && s.mouse_reporting() == kDragReports;
+      },
+      "the menu, with mouse reports asked for"));
+  menu.child().signal(SIGTSTP);
+  ASSERT_TRUE(menu.child().next_job_status(kStepPatience).has_value());
+  menu.child().pump_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(menu.screen().mouse_reporting(), 0) << "reports on while stopped";
+  menu.child().signal(SIGCONT);
+  ASSERT_TRUE(menu.child().next_job_status(kStepPatience).has_value());
+  ASSERT_TRUE(menu.shows([](const VtermScreen& s) { return s.mouse_reporting() == kDragReports; },
+                         "mouse reports asked for again"));
+  EXPECT_TRUE(menu.ends_with(kEsc));
+  EXPECT_EQ(menu.screen().mouse_reporting(), 0);
+}
+
+// A program that only polls the mouse is shown, and sees the terminal's reports.
+TEST(MousePolling, SeesClicksWithoutReadingAKey) {
+  ExampleRun probe(WENDRIL_MOUSE_POLL_PROBE);
+  ASSERT_TRUE(probe.shows(
+      [](const VtermScreen& s) {
+        return row(s, 0) == "Click to go on" && s.mouse_reporting() == kDragReports;
+      },
+      "the line, with mouse reports asked for"));
+  ASSERT_TRUE(probe.type(sgr_mouse(kLeftButton, 5, 7)));
+  ASSERT_TRUE(probe.shows_row(1, "Held at 5 7"));
+  EXPECT_TRUE(probe.ends_with(sgr_mouse(kLeftButton, 5, 7, true)));
+}
+
 TEST(Menu, EscEnds) {
   ExampleRun menu(WENDRIL_MENU_PATH);
   ASSERT_TRUE(menu.shows_row(0, "  Wendril menu example"));
@@ -286,6 +392,8 @@ TEST(TypingWindow, EchoesWithTabAndBackspaceAndScrolls) {
   const std::string top_border = row(typing.screen(), kTextTop - 1);
   const std::string bottom_border = row(typing.screen(), kTextTop + kTextRows);
   EXPECT_TRUE(typing.screen().cursor_visible());
+  // A program that never asks for the mouse leaves it to the terminal (its own selection).
+  EXPECT_EQ(typing.screen().mouse_reporting(), 0);
   EXPECT_EQ(typing.screen().cursor_row(), kTextTop);
   EXPECT_EQ(typing.screen().cursor_column(), kTextLeft);
 

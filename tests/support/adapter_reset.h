@@ -11,6 +11,7 @@ inline void reset_adapter() {
   cursor_on = 1;
   saved_shape = CursorShape{};
   kbd_pending_scan = 0;
+  mou_level = -1;
 }
 
 }  // namespace wendril::testing

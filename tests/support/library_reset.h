@@ -17,6 +17,7 @@ inline void reset_library() {
   pending_key = 0;
   curs_set(1);  // with no screens yet it only sets what the first refresh does
   reset_adapter();
+  mouse_off();  // with the adapter's pointer hidden it only forgets the mouse
 }
 
 }  // namespace wendril::testing

@@ -25,6 +25,9 @@ struct VtermCallbacks {
             : value->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT ? CursorShape::kBarLeft
                                                                : CursorShape::kBlock;
         break;
+      case VTERM_PROP_MOUSE:
+        self->mouse_reporting_ = value->number;
+        break;
       default:
         break;
     }

@@ -94,6 +94,10 @@ class VtermScreen {
   // How many times a program set the cursor's shape (DECSCUSR); the reset does not count.
   [[nodiscard]] int cursor_shape_changes() const { return shape_changes_; }
 
+  // Which mouse reports the program asked for: none (0), presses and releases (1), motion too
+  // while a button is held (2), or all motion (3), as libvterm's VTERM_PROP_MOUSE says.
+  [[nodiscard]] int mouse_reporting() const { return mouse_reporting_; }
+
   // What the terminal answered (device reports and the like), taken out.
   std::string take_output();
 
@@ -109,6 +113,7 @@ class VtermScreen {
   bool cursor_blink_ = true;
   CursorShape cursor_shape_ = CursorShape::kBlock;
   int shape_changes_ = 0;
+  int mouse_reporting_ = 0;
   bool counting_ = false;
   std::string output_;
 };

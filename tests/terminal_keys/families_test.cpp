@@ -345,7 +345,6 @@ TEST(TerminalReports, AreDiscardedWhole) {
       drop("modifyOtherKeys query reply", "\033[>4;2m"),
       drop("focus in", "\033[I"),
       drop("focus out", "\033[O"),
-      drop("SGR mouse report", "\033[<0;10;5M"),
       drop("bracketed paste start", "\033[200~"),
       drop("bracketed paste end", "\033[201~"),
       drop("cursor position report, no request", "\033[12;40R"),

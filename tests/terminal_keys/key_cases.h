@@ -53,6 +53,9 @@ inline std::string describe(KeyStatus status, std::uint16_t word, std::size_t le
     case KeyStatus::kNeedMore:
       std::snprintf(text, sizeof text, "need more (%zu)", length);
       break;
+    case KeyStatus::kMouse:
+      std::snprintf(text, sizeof text, "mouse report, %zu bytes", length);
+      break;
   }
   return text;
 }

@@ -24,6 +24,10 @@ struct CursorShape {
 };
 extern CursorShape saved_shape;        // saved when the cursor is hidden (0, 0)
 extern std::uint8_t kbd_pending_scan;  // scan code held back by kbd_read for its next call (0)
+// The mouse driver's show counter as the mou_ calls have left it (-1: hidden, as after a reset);
+// the pointer shows at 0, and then every vid_ write takes it away around itself, since the driver
+// puts back the cell it covered when it moves and would undo a write under it.
+extern std::int16_t mou_level;
 
 // Sets the row stride of display memory; the second argument is not used.
 void vid_set_columns(std::int16_t columns, const char* ignored);
@@ -87,5 +91,42 @@ void vid_select(std::int16_t method);
 // Puts a word (scan code high, character low) at the end of the keyboard buffer as if it had been
 // typed (int 16h 05h). False when the buffer was full and the word was not stored.
 bool kbd_store(std::uint16_t word);
+
+// The mouse (int 33h), in screen cells; buttons are bit 0 left, 1 right, 2 middle. `mou_` as
+// `vid_` and `kbd_`: the device the operations drive.
+
+// Resets the driver (00h): the pointer hidden in the middle of the screen, counts cleared. Returns
+// the number of buttons, 0 where there is no mouse driver (then the other mou_ operations are not
+// to be called). Also asks for the wheel (the WheelAPI extension, 11h): mou_state then reports it.
+[[nodiscard]] std::int16_t mou_reset();
+
+// Shows (01h) or hides (02h) the pointer: the driver counts, so every hide wants a show more.
+void mou_show();
+void mou_hide();
+
+struct MouseState {
+  std::uint16_t buttons = 0;  // held now
+  std::int16_t row = 0;
+  std::int16_t column = 0;
+  std::int16_t wheel = 0;  // steps since the last mou_state, down the page positive; 0 without one
+};
+// Where the pointer is and what is held (03h).
+[[nodiscard]] MouseState mou_state();
+
+struct MouseButtonData {
+  std::uint16_t buttons = 0;  // held now
+  std::uint16_t count = 0;    // presses (releases) of the button since the last such call
+  std::int16_t row = 0;       // where the last one was
+  std::int16_t column = 0;
+};
+// The presses (05h) or releases (06h) of `button` (0 left, 1 right, 2 middle) since the last such
+// call for it; the count starts again from 0.
+[[nodiscard]] MouseButtonData mou_presses(std::uint16_t button);
+[[nodiscard]] MouseButtonData mou_releases(std::uint16_t button);
+
+// Nothing to do until a key or the mouse comes: gives the time slice away (int 2Fh 1680h). On a
+// PC without a multitasker it returns at once; where the machine stands in for one, it returns
+// once a key or a mouse report has come.
+void kbd_idle();
 
 }  // namespace wendril

@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -40,7 +41,7 @@ class HeadlessHost final : public Host {
   // low; grey keys with character 0xE0), in order. They reach the BIOS buffer while it has room;
   // the ones that find it full wait in the host, none is dropped. A character is a word too, but
   // not a key's: type('a') is 0x0061, with no scan code; type text with type_text.
-  void type(std::uint16_t word) { script_.push_back({word, typed_after_}); }
+  void type(std::uint16_t word) { script_.push_back({word, typed_after_, std::nullopt}); }
   void type(std::initializer_list<std::uint16_t> words) {
     for (std::uint16_t w : words) type(w);
   }
@@ -56,8 +57,17 @@ class HeadlessHost final : public Host {
   // then gets the next one at once: time passes while it waits, and the keys typed with it (up
   // to the next pause) come with it. pause(0) changes nothing.
   void pause(std::uint64_t queries) { typed_after_ = std::max(typed_after_, clock_) + queries; }
+  // What the mouse will do, in order with the keys typed: one report (wendril/pc.h), or a press and
+  // release of `button` (0 left, 1 right, 2 middle) on a cell, two reports. A report reaches the
+  // driver when its turn comes at a keyboard or mouse service.
+  void mouse(const MouseReport& report) { script_.push_back({0, typed_after_, report}); }
+  void click(int row, int column, int button = 0) {
+    mouse({.buttons = static_cast<std::uint8_t>(1U << button), .row = row, .column = column});
+    mouse({.buttons = 0, .row = row, .column = column});
+  }
+  // Keys and mouse reports not handed over yet.
   [[nodiscard]] std::size_t keys_left() const { return script_.size(); }
-  // How often the machine asked this host for keys.
+  // How often the machine asked this host for keys or the mouse.
   [[nodiscard]] std::uint64_t queries() const { return queries_; }
 
   // Called each time the program waits for a key with none in the BIOS buffer, before a key is
@@ -75,6 +85,12 @@ class HeadlessHost final : public Host {
   // Moves the keys whose time has come into the buffer; throws ScriptExhausted when the program
   // would wait (`block`, empty buffer) and no key is left.
   void service_keyboard(KeyBuffer& buffer, bool block) override;
+  // Hands over the keys and mouse reports whose time has come, as service_keyboard does without
+  // waiting: one more query.
+  void service_mouse(KeyBuffer& buffer) override;
+  // The program waits for a key or the mouse: a wait, as when it blocks for a key (the wait
+  // handler runs, and with nothing left to hand over, ScriptExhausted).
+  void wait_for_input(KeyBuffer& buffer) override;
   // Drops the keys whose time has come but that are still here (the buffer was full); the keys of
   // later pauses stay.
   void discard_typeahead() override;
@@ -96,7 +112,12 @@ class HeadlessHost final : public Host {
   struct Typed {
     std::uint16_t word;
     std::uint64_t after_query;
+    std::optional<MouseReport> report;  // a mouse report in place of a key
   };
+  // One wait of the program: the handler, then the time of the next entry has come.
+  void wait();
+  // Hands over the entries whose time has come, in order, while the buffer has room for keys.
+  void deliver(KeyBuffer& buffer);
   std::deque<Typed> script_;
   WaitHandler wait_handler_;
   std::uint64_t waits_ = 0;

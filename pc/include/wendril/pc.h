@@ -73,6 +73,31 @@ struct StoreEvent {
 // the caller's, and must outlive the logging.
 void set_store_log(std::vector<StoreEvent>* log);
 
+// What the mouse did, as the host has it from its world: the buttons held now (bit 0 left, 1 right,
+// 2 middle), the cell the pointer is on (a place off the 80 x 25 screen is taken as the nearest
+// cell on it), and the wheel's steps since the last report (down the page positive).
+struct MouseReport {
+  std::uint8_t buttons = 0;
+  int row = 0;
+  int column = 0;
+  int wheel = 0;
+  friend bool operator==(const MouseReport&, const MouseReport&) = default;
+};
+
+// The host hands a mouse report to the driver (int 33h): the pointer moves there (within the
+// ranges the program set), the presses and releases against the last report are counted, the
+// motion goes into the motion counters.
+void feed_mouse(const MouseReport& report);
+
+// Whether a program has reset the mouse driver (int 33h 00h) since power-on: until then no program
+// has asked for the mouse, and a host need not ask its world for mouse reports.
+[[nodiscard]] bool mouse_driver_reset();
+
+// Whether the machine has a mouse driver loaded (from power-on it has). Without one int 33h leaves
+// the registers as they were, as the bare vector DOS leaves for it does: a reset gives AX 0, which
+// a program takes as no mouse.
+void load_mouse_driver(bool loaded);
+
 // What connects the machine to the world. The machine calls it; it never calls the program.
 class Host {
  public:
@@ -102,6 +127,15 @@ class Host {
   // The teletype wrote BEL (int 10h 0Eh, AL 07h): where a PC sounds its speaker, the host rings the
   // world's bell. A host without one does nothing.
   virtual void ring_bell() {}
+
+  // The mouse, for a host that has one (the defaults: a world without a mouse). service_mouse is
+  // called at the start of every mouse service that reads the mouse (int 33h 00h, 03h, 05h, 06h,
+  // 0Bh): the host hands over what its world has sent, in order, the keys into `buffer` while it
+  // has room and the mouse reports through feed_mouse, never waiting. wait_for_input is the
+  // program's idle call (int 2Fh 1680h): it returns once `buffer` holds a key or a mouse report has
+  // been handed over, showing the display before it waits.
+  virtual void service_mouse(KeyBuffer& buffer) { (void)buffer; }
+  virtual void wait_for_input(KeyBuffer& buffer) { service_keyboard(buffer, true); }
 };
 
 // The machine's fitted display: mode 3 (colour, memory at 0xB800) or 7 (monochrome, 0xB000); any

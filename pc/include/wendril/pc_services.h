@@ -14,10 +14,23 @@ struct Regs {
   // Zero flag: int 16h function 01h and int 21h function 06h set it when no key waits.
   bool zf = false;
 
-  [[nodiscard]] std::uint16_t ax() const { return static_cast<std::uint16_t>(ah << 8 | al); }
-  void set_ax(std::uint16_t v) {
-    ah = static_cast<std::uint8_t>(v >> 8);
-    al = static_cast<std::uint8_t>(v & 0xFF);
+  // The mouse driver deals in whole words: coordinates, counts, masks.
+  [[nodiscard]] std::uint16_t ax() const { return word(ah, al); }
+  [[nodiscard]] std::uint16_t bx() const { return word(bh, bl); }
+  [[nodiscard]] std::uint16_t cx() const { return word(ch, cl); }
+  [[nodiscard]] std::uint16_t dx() const { return word(dh, dl); }
+  void set_ax(std::uint16_t v) { split(v, ah, al); }
+  void set_bx(std::uint16_t v) { split(v, bh, bl); }
+  void set_cx(std::uint16_t v) { split(v, ch, cl); }
+  void set_dx(std::uint16_t v) { split(v, dh, dl); }
+
+ private:
+  static std::uint16_t word(std::uint8_t high, std::uint8_t low) {
+    return static_cast<std::uint16_t>(high << 8 | low);
+  }
+  static void split(std::uint16_t v, std::uint8_t& high, std::uint8_t& low) {
+    high = static_cast<std::uint8_t>(v >> 8);
+    low = static_cast<std::uint8_t>(v & 0xFF);
   }
 };
 
@@ -48,6 +61,32 @@ struct Regs {
 void int10(Regs& r);
 void int16(Regs& r);
 void int21(Regs& r);
+
+// int 33h, the mouse driver, in text mode: coordinates are those of its virtual screen, 640 x 200,
+// 8 per cell (column x / 8, row y / 8), and are always read back as multiples of 8. Buttons are
+// bit 0 left, 1 right, 2 middle. 00h reset and status: AX FFFFh (installed; a PC without a driver
+// leaves AX 0), BX the buttons (3); the pointer hidden (show counter -1) in the screen's middle
+// (320, 96 as read), the full ranges, the default text pointer (screen mask 77FFh, cursor mask
+// 7700h), every count cleared, the wheel extension off. 01h show the pointer (the counter goes up
+// to 0, no further; shown at 0), 02h hide it (the counter goes down). 03h BX buttons held, CX x,
+// DX y (with the wheel extension on, BH the wheel's steps since the last 03h, signed, down the page
+// positive). 04h set the position to CX, DX (held in the ranges). 05h press data and 06h release
+// data for button BX (0-2): AX buttons held, BX presses (releases) since the last such call for
+// that button, then cleared, CX, DX where the last one happened; another button gives counts and
+// places of 0. 07h horizontal range CX to DX, 08h vertical range CX to DX (swapped when given the
+// wrong way round; the pointer moved into them). 0Ah BX 0: the software text pointer, the cell
+// under it ANDed with CX and XORed with DX in display memory; the cell it covered is put back when
+// it moves or hides (other types are not provided). 0Bh CX, DX the motion in mickeys since the last
+// 0Bh, signed (8 per cell across, 16 per cell down), then cleared. 11h, the wheel extension: AX
+// 574Dh, CX 1 (a wheel), and from then on 03h reports it in BH. Services 03h, 05h, 06h and 0Bh let
+// the host hand over what the mouse did, so a program that only polls the driver sees the mouse
+// move.
+void int33(Regs& r);
+
+// int 2Fh 1680h: release the time slice. A program with nothing to do until a key or a mouse report
+// comes calls it in its waiting loop; on a PC without a multitasker it returns at once, AL 80h as
+// given. The stand-in's host waits there until a key or a mouse report has come (AL 0).
+void int2f(Regs& r);
 
 // Display memory: the colour adapter's 16 KiB at segment 0xB800 or the monochrome adapter's 4 KiB
 // at 0xB000; only the fitted one answers. Offsets are in bytes; cells are little-endian words. A

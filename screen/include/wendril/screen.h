@@ -93,6 +93,7 @@ inline constexpr std::uint16_t WF_SCROLL = 0x0008;   // may scroll when output r
 inline constexpr std::uint16_t WF_KEYPAD = 0x0010;   // wgetch translates function and cursor keys
 inline constexpr std::uint16_t WF_NODELAY = 0x0020;  // wgetch returns -1 at once when no key waits
 inline constexpr std::uint16_t WF_TOUCHED = 0x0040;  // the change region covers the whole window
+inline constexpr std::uint16_t WF_MOUSE = 0x0080;    // wgetch returns KEY_MOUSE (after mouse_on)
 inline constexpr std::uint16_t WF_LEAVE = 0x0100;    // the cursor is left hidden after a refresh
 inline constexpr std::uint16_t WF_META = 0x0200;     // wgetch turns Alt keys into 8-bit characters
 inline constexpr std::uint16_t WF_NOAUTO =
@@ -130,6 +131,7 @@ inline constexpr std::int16_t KEY_CTL_END = 0x183;
 inline constexpr std::int16_t KEY_CTL_LEFT = 0x184;
 inline constexpr std::int16_t KEY_CTL_RIGHT = 0x185;
 inline constexpr std::int16_t KEY_CTL_PRTSC = 0x186;
+inline constexpr std::int16_t KEY_MOUSE = 0x199;  // a mouse event waits: getmouse takes it
 // Backspace and Enter come as the characters they type, not as codes above 0xFF as in curses:
 // Backspace 0x08 (Ctrl-Backspace 0x7F); Enter 0x0A, the newline it becomes by default (0x0D when
 // input_mode has IM_NONL).
@@ -300,8 +302,35 @@ extern const std::int16_t key_table[133];
 std::int16_t read_byte();
 // One key for the window: a character (1-255), a key code (above 0xFF), 0 (an untranslated extended
 // key, whose scan code the next call returns; the NUL key; a failed echo), or -1 when no key waits
-// on a WF_NODELAY window, and for a null window.
+// on a WF_NODELAY window, and for a null window. With WF_MOUSE, once mouse_on has started the
+// mouse, also KEY_MOUSE when a mouse event waits (getmouse takes it); the wait for a key then also
+// ends at a press, a release or a wheel step.
 std::int16_t wgetch(Window* win);
+
+// --- The mouse ---
+
+// A press or release of a mouse button, or a step of the wheel, at a screen cell.
+struct MouseEvent {
+  std::int16_t button;  // BUTTON_LEFT, BUTTON_RIGHT, BUTTON_MIDDLE, BUTTON_WHEEL_UP or _DOWN
+  std::int16_t row;     // screen row and column (subtract begy and begx for a window's)
+  std::int16_t column;
+  std::int16_t pressed;  // 1 pressed, 0 released; a wheel step is a press with no release
+};
+inline constexpr std::int16_t BUTTON_LEFT = 1;
+inline constexpr std::int16_t BUTTON_RIGHT = 2;
+inline constexpr std::int16_t BUTTON_MIDDLE = 3;
+inline constexpr std::int16_t BUTTON_WHEEL_UP = 4;
+inline constexpr std::int16_t BUTTON_WHEEL_DOWN = 5;
+
+// Starts the mouse: resets the driver (the pointer in the middle of the screen, no events waiting)
+// and shows its pointer. Returns the number of buttons, 0 when there is no mouse, and then WF_MOUSE
+// windows read only keys. In a terminal, mouse reporting is on from here to the program's end.
+std::int16_t mouse_on();
+// Hides the pointer and drops the events not taken; wgetch gives no KEY_MOUSE until mouse_on.
+void mouse_off();
+// Takes the oldest mouse event into `event`: OK, or ERR (event untouched) when none waits or
+// `event` is null. Up to 16 events wait; more are lost until some are taken.
+std::int16_t getmouse(MouseEvent* event);
 
 // --- Boxes and formatted output ---
 

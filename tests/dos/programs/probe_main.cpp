@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "probes.h"
+#include "register_bytes.h"
 #include "wendril/dos/files.h"
 #include "wendril/dos/interrupt.h"
 #include "wendril/dos/program.h"
@@ -31,14 +32,7 @@ class RealPc final : public wendril::probes::ProbeMachine {
   void record(const char*, const wendril::pc::Regs& after, bool flags) override {
     if (recorded == kMaxRecords) return;
     std::uint8_t* at = records + recorded++ * kRecordSize;
-    at[0] = after.al;
-    at[1] = after.ah;
-    at[2] = after.bl;
-    at[3] = after.bh;
-    at[4] = after.cl;
-    at[5] = after.ch;
-    at[6] = after.dl;
-    at[7] = after.dh;
+    wendril::probes::put_registers(at, after);
     at[8] = after.zf ? 1 : 0;
     at[9] = flags ? 1 : 0;
   }

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "wendril/terminal/charset.h"
 #include "wendril/terminal/key_decoder.h"
@@ -147,10 +148,20 @@ class Session {
 
   // Stores up to out.size() keys (BIOS buffer words) decoded from what the terminal has sent. The
   // terminal is read only while `out` has room, so nothing typed is lost; bytes of a sequence that
-  // is not complete are kept for the next call. With `block`, waits until at least one key came
-  // (or the terminal went), repainting meanwhile on resize or continue. Keys typed while the
-  // notice shows are thrown away, and so is what waits unread when the picture comes back.
+  // is not complete are kept for the next call. With `block`, waits until at least one key or
+  // mouse report came (or the terminal went), repainting meanwhile on resize or continue. Keys
+  // typed while the notice shows are thrown away, and so is what waits unread when the picture
+  // comes back.
   [[nodiscard]] ReadResult read_keys(std::span<std::uint16_t> out, bool block);
+
+  // From now on to the end of the session the terminal sends mouse reports (presses, releases,
+  // motion with a button held, the wheel), which read_keys keeps for take_mouse_reports; a wait
+  // in read_keys ends at one as at a key. Every way out and every give-back turns the reports off,
+  // and taking the terminal back on again. Until this is called the terminal's own selection
+  // works as usual.
+  void report_mouse();
+  // The mouse reports read since the last call, oldest first.
+  [[nodiscard]] std::vector<MouseReport> take_mouse_reports();
 
   // Whether bytes are held that may still make keys (read, not yet decoded or handed over).
   [[nodiscard]] bool input_pending() const { return !pending_.empty(); }
@@ -246,6 +257,8 @@ class Session {
   bool output_gone_ = false;
   bool open_ = false;
   bool given_back_ = false;
+  bool mouse_reporting_ = false;
+  std::vector<MouseReport> mouse_reports_;
 };
 
 }  // namespace wendril::terminal

@@ -16,6 +16,20 @@ enum class KeyStatus : std::uint8_t {
               // with `timed_out` once the Esc timeout has passed
   kDiscard,   // the first `length` bytes are no key (unknown, malformed, a terminal report): drop
               // them
+  kMouse,     // the first `length` bytes are a mouse report in the SGR encoding (mode 1006,
+              // CSI < b ; x ; y M or m), never a key: decode_mouse_report reads them
+};
+
+// What the mouse did, as an SGR report says it: a button pressed or released, the pointer moved
+// (with a button held, or none), or a step of the wheel; on the cell (`row`, `column`), counted
+// from 0 at the top-left corner (the report's x and y less one).
+struct MouseReport {
+  enum class Kind : std::uint8_t { kPress, kRelease, kMotion, kWheelUp, kWheelDown };
+  Kind kind = Kind::kPress;
+  std::uint8_t button = 0;  // 0 left, 1 middle, 2 right (the terminal's order); 3 none held
+  int row = 0;
+  int column = 0;
+  friend bool operator==(const MouseReport&, const MouseReport&) = default;
 };
 
 struct KeyResult {
@@ -67,6 +81,9 @@ struct KeyDecoderState {
                                    const KeyDecoderOptions& options, KeyDecoderState& state);
 [[nodiscard]] KeyResult decode_key(std::span<const std::uint8_t> input, bool timed_out,
                                    const KeyDecoderOptions& options = {});
+
+// What the bytes of a kMouse result report.
+[[nodiscard]] MouseReport decode_mouse_report(std::span<const std::uint8_t> report);
 
 // Throws away the keys in `input` (typed ahead, flushed); afterwards `state` says what is left
 // unfinished at its end, so that the rest of a sequence the flush cut in two is thrown away too
