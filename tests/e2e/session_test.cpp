@@ -77,6 +77,12 @@ TEST(DemoSession, FromStartToEscAndTheTerminalAsItWas) {
   EXPECT_EQ(demo::find_box(child.screen()), stopped_at) << "the bounce has stopped";
   EXPECT_TRUE(child.running()) << "the key that stopped the bounce reached the main loop";
 
+  // The demo never asks for the mouse, so the terminal's own selection worked all along.
+  for (const std::string_view on : {"\x1b[?1000h", "\x1b[?1002h", "\x1b[?1003h", "\x1b[?1006h"}) {
+    EXPECT_EQ(child.output().find(on), std::string::npos) << "mouse reporting turned on";
+  }
+  EXPECT_EQ(child.screen().mouse_reporting(), 0);
+
   ASSERT_TRUE(ends_with_esc(child));
   EXPECT_TRUE(same_modes(child.modes(), child.initial_modes())) << "the terminal's modes";
   // The user's own screen is back, with the cursor showing where it was left.
