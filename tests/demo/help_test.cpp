@@ -141,14 +141,37 @@ const UnopenableCase kUnopenable[] = {
 class DemoUnopenableHelp : public DemoHelpTest,
                            public ::testing::WithParamInterface<UnopenableCase> {};
 
+// Root reads a file whatever its permissions: the demo then runs as nobody, as a user would.
+class AsAnotherUser {
+ public:
+  AsAnotherUser() {
+    if (::geteuid() != 0) return;
+    constexpr uid_t kNobody = 65534;
+    changed_ = ::seteuid(kNobody) == 0;
+  }
+  ~AsAnotherUser() {
+    if (changed_) [[maybe_unused]]
+      const int back = ::seteuid(0);
+  }
+  AsAnotherUser(const AsAnotherUser&) = delete;
+  AsAnotherUser& operator=(const AsAnotherUser&) = delete;
+  [[nodiscard]] bool cannot_read(const std::filesystem::path& file) const {
+    return !std::ifstream(file).good();
+  }
+
+ private:
+  bool changed_ = false;
+};
+
 TEST_P(DemoUnopenableHelp, GivesTheErrorMessage) {
   const std::filesystem::path file = GetParam().make(dir_);
-  if (std::string(GetParam().name) == "unreadable_file" && std::ifstream(file).good()) {
-    GTEST_SKIP() << "this user reads files whatever their permissions";
-  }
   options_.help_file = file.string();
   press(kF1);
   press(kEsc);
+  const AsAnotherUser user;
+  if (std::string(GetParam().name) == "unreadable_file") {
+    ASSERT_TRUE(user.cannot_read(file)) << "the file can be read: nothing is tested";
+  }
   ASSERT_EQ(run(), 0);
   ASSERT_EQ(waits().size(), 2U);
   EXPECT_EQ(cell_differences(waits()[1].picture, main_screen({5, 5}, kHelpError)), "");
