@@ -3,6 +3,7 @@
 // file's own constants.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace wendril::terminal::controls {
@@ -25,5 +26,11 @@ inline constexpr std::string_view kResetPen = "\x1b[m";
 // ED 2: every cell erased, in the pen's colours; the cursor stays where it is.
 inline constexpr std::string_view kEraseScreen = "\x1b[2J";
 inline constexpr std::string_view kCursorHome = "\x1b[H";
+
+// CUP: the cursor to `row`, `column` (from 0), for what is drawn outside the presenter (which
+// prices its own moves without allocating).
+inline std::string cursor_position(int row, int column) {
+  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
 
 }  // namespace wendril::terminal::controls
