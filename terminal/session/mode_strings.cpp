@@ -81,11 +81,6 @@ std::vector<const ChangedMode*> changed_modes(const ModeState& state) {
   return modes;
 }
 
-// DECSCUSR with the style the terminal reported, or its default (0) where it reported none.
-std::string cursor_style_sequence(int style) {
-  return "\x1b[" + std::to_string(std::max(style, 0)) + " q";
-}
-
 }  // namespace
 
 bool brackets_pastes(const TerminalReplies& replies) { return mode_known(replies.bracketed_paste); }
@@ -119,7 +114,8 @@ std::string leave_string(const TerminalFeatures& features, const ModeState& stat
     if (replies->left_right_margins_setting == kModeSet) s += kMarginModeOn;
   }
   if (state.cursor_shape_sent) {
-    s += cursor_style_sequence(replies != nullptr ? replies->cursor_style : -1);
+    // The style the terminal reported, or its default (0) where it reported none.
+    s += c::cursor_style(std::max(replies != nullptr ? replies->cursor_style : -1, 0));
   }
   for (const ChangedMode* mode : changed_modes(state)) s += mode->off;
   // The picture cleared, in the default colours, before the alternate screen is left: a terminal

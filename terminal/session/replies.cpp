@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
-#include <vector>
 
 #include "queries.h"
 #include "tty.h"
 #include "wendril/terminal/controls.h"
 #include "wendril/terminal/identification.h"
+#include "wendril/terminal/reply_grammar.h"
 
 namespace wendril::terminal {
 namespace {
@@ -51,106 +51,28 @@ bool ends_with(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-// One parsed "CSI ? parameters intermediates final" sequence.
-struct Reply {
-  std::vector<int> parameters;
-  std::string intermediates;
-  char final = 0;
-};
-
-constexpr bool is_parameter(unsigned char c) { return c >= 0x30 && c <= 0x3F; }
-constexpr bool is_intermediate(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
-constexpr bool is_final(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
-
-// Parses the reply starting at `at` (which holds ESC [ ?). Returns its length, 0 when it is not
-// complete yet, or npos when the bytes are no reply after all.
-std::size_t parse_reply(std::string_view bytes, std::size_t at, Reply& reply) {
-  std::size_t i = at + 3;
-  int value = 0;
-  bool have_value = false;
-  while (i < bytes.size() && is_parameter(static_cast<unsigned char>(bytes[i]))) {
-    const char c = bytes[i++];
-    if (c >= '0' && c <= '9') {
-      value = std::min(value * 10 + (c - '0'), 1'000'000);
-      have_value = true;
-    } else {
-      reply.parameters.push_back(have_value ? value : 0);
-      value = 0;
-      have_value = false;
-    }
-  }
-  if (have_value) reply.parameters.push_back(value);
-  while (i < bytes.size() && is_intermediate(static_cast<unsigned char>(bytes[i]))) {
-    reply.intermediates += bytes[i++];
-  }
-  if (i == bytes.size()) return 0;
-  if (!is_final(static_cast<unsigned char>(bytes[i]))) return std::string_view::npos;
-  reply.final = bytes[i];
-  return i + 1 - at;
-}
-
-void note_reply(const Reply& reply, TerminalReplies& replies) {
-  if (reply.final == 'u' && reply.intermediates.empty()) replies.kitty_keyboard = true;
-  if (reply.final == 'c' && reply.intermediates.empty()) replies.device_attributes = true;
-  if (reply.final == 'y' && reply.intermediates == "$" && reply.parameters.size() == 2) {
-    const int setting = reply.parameters[1];
-    if (reply.parameters[0] == kSynchronizedUpdateMode) {
-      replies.synchronized_update = mode_known(setting);
-    }
+void note_private(const Reply& reply, TerminalReplies& replies) {
+  if (reply.final_byte == 'u' && reply.intermediates.empty()) replies.kitty_keyboard = true;
+  if (reply.final_byte == 'c' && reply.intermediates.empty()) replies.device_attributes = true;
+  if (reply.final_byte == 'y' && reply.intermediates == "$" && reply.parameter_count == 2) {
+    const int mode = reply.parameter(0);
+    const int setting = reply.parameter(1);
+    if (mode == kSynchronizedUpdateMode) replies.synchronized_update = mode_known(setting);
     const bool reported_one = setting >= kModeSet && setting <= kModePermanentlyReset;
     const int reported = reported_one ? setting : kModeNotReported;
-    if (reply.parameters[0] == kBracketedPasteMode) replies.bracketed_paste = reported;
-    if (reply.parameters[0] == kMetaSendsEscapeMode) replies.meta_sends_escape = reported;
-    if (reply.parameters[0] == kKeypadMode) replies.application_keypad = reported;
-    if (reply.parameters[0] == kLeftRightMarginMode) {
+    if (mode == kBracketedPasteMode) replies.bracketed_paste = reported;
+    if (mode == kMetaSendsEscapeMode) replies.meta_sends_escape = reported;
+    if (mode == kKeypadMode) replies.application_keypad = reported;
+    if (mode == kLeftRightMarginMode) {
       replies.left_right_margins = mode_known(setting);
       replies.left_right_margins_setting = reported;
     }
   }
 }
 
-// The first complete cursor position report (ESC [ row ; column R) at or after `from`, with its
-// column; npos when there is none. Keys that look alike (xterm's modified F3, ESC [ 1 ; m R)
-// can only be typed in the moment before the report comes, and only while it is awaited.
-std::size_t find_position_report(std::string_view bytes, std::size_t from, int& column) {
-  for (std::size_t start = bytes.find("\x1b[", from); start != std::string_view::npos;
-       start = bytes.find("\x1b[", start + 1)) {
-    std::size_t i = start + 2;
-    int numbers[2] = {0, 0};
-    int count = 0;
-    bool digits = false;
-    while (i < bytes.size() && count < 2) {
-      const char c = bytes[i];
-      if (c >= '0' && c <= '9') {
-        numbers[count] = std::min(numbers[count] * 10 + (c - '0'), 1'000'000);
-        digits = true;
-      } else if (c == ';' && digits && count == 0) {
-        ++count;
-        digits = false;
-      } else if (c == 'R' && digits && count == 1) {
-        column = numbers[1];
-        return start;
-      } else {
-        break;
-      }
-      ++i;
-    }
-  }
-  return std::string_view::npos;
-}
-
-// A DCS reply (ESC P ... ESC \) starting at `at`: its length, 0 when its end has not come yet,
-// npos when it is too long to be an answer to the queries (it is left to the key decoder, which
-// throws strings away). The answer to DECRQSS for DECSCUSR ("1 $ r Ps SP q") gives the cursor's
-// style; a terminal that knows no such setting answers "0 $ r" with nothing after it.
-constexpr std::size_t kLongestStringReply = 64;
-std::size_t parse_string_reply(std::string_view bytes, std::size_t at, TerminalReplies& replies) {
-  constexpr std::string_view kEnd = "\x1b\\";
-  const std::size_t end = bytes.find(kEnd, at + 2);
-  if (end == std::string_view::npos || end - at > kLongestStringReply) {
-    return bytes.size() - at > kLongestStringReply ? std::string_view::npos : 0;
-  }
-  const std::string_view body = bytes.substr(at + 2, end - at - 2);
+// The answer to DECRQSS for DECSCUSR ("1 $ r Ps SP q") gives the cursor's style; a terminal that
+// knows no such setting answers "0 $ r" with nothing after it.
+void note_string(std::string_view body, TerminalReplies& replies) {
   const std::size_t status = body.find("$r");
   constexpr std::string_view kShapeFinal = " q";
   if (status != std::string_view::npos && ends_with(body, kShapeFinal)) {
@@ -161,7 +83,24 @@ std::size_t parse_string_reply(std::string_view bytes, std::size_t at, TerminalR
       replies.cursor_style = std::stoi(std::string(style));
     }
   }
-  return end + kEnd.size() - at;
+}
+
+// A position report is taken only while none has come: keys that look alike (xterm's modified F3,
+// ESC [ 1 ; m R) can only be typed in the moment before the report comes, and only while it is
+// awaited.
+void note_reply(const Reply& reply, TerminalReplies& replies) {
+  switch (reply.form) {
+    case ReplyForm::kPrivate:
+      note_private(reply, replies);
+      break;
+    case ReplyForm::kPosition:
+      replies.position_reported = true;
+      replies.reported_column = reply.parameter(1);
+      break;
+    case ReplyForm::kString:
+      note_string(reply.body, replies);
+      break;
+  }
 }
 
 }  // namespace
@@ -204,76 +143,50 @@ void read_replies(std::chrono::milliseconds timeout, std::string& bytes, Termina
 }
 
 void take_replies(std::string& bytes, TerminalReplies& replies) {
-  constexpr std::string_view kReplyStart = "\x1b[?";
-  constexpr std::string_view kStringStart = "\x1bP";
   std::string kept;
   std::size_t at = 0;
   while (at < bytes.size()) {
-    const std::size_t string_start = bytes.find(kStringStart, at);
-    std::size_t start = std::min(bytes.find(kReplyStart, at), string_start);
-    if (!replies.position_reported) {
-      int column = 0;
-      const std::size_t report = find_position_report(bytes, at, column);
-      if (report != std::string::npos && report < start) {
-        replies.position_reported = true;
-        replies.reported_column = column;
-        kept.append(bytes, at, report - at);
-        at = bytes.find('R', report) + 1;
-        continue;
-      }
-    }
+    const std::size_t start = bytes.find('\x1b', at);
     if (start == std::string::npos) {
-      // A reply's first bytes may end the buffer: they stay for the next read.
       kept.append(bytes, at, std::string::npos);
       break;
     }
     kept.append(bytes, at, start - at);
-    std::size_t length = 0;
-    if (start == string_start) {
-      length = parse_string_reply(bytes, start, replies);
-    } else {
-      Reply reply;
-      length = parse_reply(bytes, start, reply);
-      if (length != 0 && length != std::string_view::npos) note_reply(reply, replies);
+    Reply reply;
+    const std::string_view rest = std::string_view(bytes).substr(start);
+    switch (read_reply(rest, !replies.position_reported, reply)) {
+      case ReplyRead::kReply:
+        note_reply(reply, replies);
+        at = start + reply.length;
+        break;
+      case ReplyRead::kUnfinished:
+        // A reply's first bytes end the buffer: they stay for the next read.
+        kept.append(rest);
+        at = bytes.size();
+        break;
+      case ReplyRead::kNone:
+        kept += '\x1b';
+        at = start + 1;
+        break;
     }
-    if (length == 0) {
-      kept.append(bytes, start, std::string::npos);
-      break;
-    }
-    if (length == std::string_view::npos) {
-      const std::size_t skipped = start == string_start ? kStringStart.size() : kReplyStart.size();
-      kept.append(bytes, start, skipped);
-      at = start + skipped;
-      continue;
-    }
-    at = start + length;
   }
   bytes = std::move(kept);
 }
 
+// Where take_replies stops: the replies before it are passed over as it takes them.
 std::size_t unfinished_reply(std::string_view bytes, bool position_owed) {
-  for (std::size_t start = bytes.rfind('\x1b'); start != std::string_view::npos;
-       start = start == 0 ? std::string_view::npos : bytes.rfind('\x1b', start - 1)) {
-    const std::string_view rest = bytes.substr(start);
-    if (rest.starts_with("\x1bP")) {
-      return rest.find("\x1b\\") == std::string_view::npos && rest.size() <= kLongestStringReply
-                 ? start
-                 : std::string_view::npos;
+  for (std::size_t start = bytes.find('\x1b'); start != std::string_view::npos;) {
+    Reply reply;
+    switch (read_reply(bytes.substr(start), position_owed, reply)) {
+      case ReplyRead::kUnfinished:
+        return start;
+      case ReplyRead::kReply:
+        start = bytes.find('\x1b', start + reply.length);
+        break;
+      case ReplyRead::kNone:
+        start = bytes.find('\x1b', start + 1);
+        break;
     }
-    if (rest.starts_with("\x1b[?")) {
-      const bool open = std::all_of(rest.begin() + 3, rest.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return is_parameter(b) || is_intermediate(b);
-      });
-      return open ? start : std::string_view::npos;
-    }
-    if (position_owed && rest.starts_with("\x1b[") && rest.size() > 2) {
-      const bool open = std::all_of(rest.begin() + 2, rest.end(),
-                                    [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
-      return open ? start : std::string_view::npos;
-    }
-    // Any other ESC ends what could be a reply's start.
-    return std::string_view::npos;
   }
   return std::string_view::npos;
 }

@@ -33,4 +33,8 @@ inline std::string cursor_position(int row, int column) {
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
 
+// DECSCUSR: the cursor's shape and blink (0 the terminal's default), for what is sent outside
+// the presenter.
+inline std::string cursor_style(int style) { return "\x1b[" + std::to_string(style) + " q"; }
+
 }  // namespace wendril::terminal::controls
