@@ -6,7 +6,7 @@
 
 #include "demo_fixture.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 struct Text {
@@ -329,4 +329,4 @@ TEST_F(DemoHelpTest, HugeFileIsReadOnlyAsFarAsThePage) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

@@ -14,7 +14,7 @@
 #include "wendril/headless_host.h"
 #include "wendril/pc.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -173,4 +173,4 @@ TEST(DosBoxProbes, AScrollByMoreLinesThanTheWindowHasBlanksTheWindow) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

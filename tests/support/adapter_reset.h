@@ -3,7 +3,7 @@
 
 #include "wendril/adapter.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 
 inline void reset_adapter() {
   video_segment = 0;
@@ -13,4 +13,4 @@ inline void reset_adapter() {
   kbd_pending_scan = 0;
 }
 
-}  // namespace wendril::testing
+}  // namespace wendril::test
