@@ -195,19 +195,14 @@ void finish_at_exit() {
 
 std::unique_ptr<Host> make_terminal_host() {
   const terminal::TerminalEnvironment environment = terminal::TerminalEnvironment::from_process();
-  terminal::SessionOptions options;
-  options.colour = terminal::colour_depth(environment);
-  options.cursor_shape = terminal::takes_cursor_shape(environment.term);
-  options.application_keypad = terminal::takes_application_keypad(environment.term);
-  options.codeset = environment.codeset;
   std::string refusal;
   std::unique_ptr<terminal::Session> session =
-      terminal::Session::open(environment, options, refusal);
+      terminal::Session::open(environment, terminal::SessionOptions{}, refusal);
   if (!session) {
     std::fprintf(stderr, "wendril: %s\n", refusal.c_str());
     std::exit(1);
   }
-  power_on(terminal::shows_colour(environment) ? terminal::kModeColour : terminal::kModeMonochrome);
+  power_on(session->shows_colour() ? terminal::kModeColour : terminal::kModeMonochrome);
   auto host = std::make_unique<TerminalHost>(std::move(session));
   static const bool registered = std::atexit(finish_at_exit) == 0;
   (void)registered;

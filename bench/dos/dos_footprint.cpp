@@ -12,13 +12,13 @@
 
 int main(int argc, char** argv) {
   using namespace std::chrono_literals;
-  using wendril::testing::DosBox;
+  using wendril::test::DosBox;
   namespace fs = std::filesystem;
   try {
-    const fs::path program = wendril::testing::dos_program_folder() / "WENDRIL.COM";
+    const fs::path program = wendril::test::dos_program_folder() / "WENDRIL.COM";
     DosBox dosbox({.keyboard = true});
     dosbox.copy_in(program, "WENDRIL.COM");
-    dosbox.copy_in(wendril::testing::dos_program_folder() / "WENDRIL.HLP", "WENDRIL.HLP");
+    dosbox.copy_in(wendril::test::dos_program_folder() / "WENDRIL.HLP", "WENDRIL.HLP");
     dosbox.start({"set WENDRIL_DUMP=C:\\DUMP.BIN", "echo.> STARTED", "WENDRIL.COM"});
     if (!dosbox.wait_for_file("STARTED", 20s)) throw std::runtime_error("DOSBox did not start");
     std::this_thread::sleep_for(200ms);
@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
     }
     dosbox.type({"Escape"});
     if (!dosbox.wait_for_exit(20s)) throw std::runtime_error("the demo did not end");
-    wendril::testing::DisplayDump dump;
-    if (!wendril::testing::parse_dump(dosbox.read("DUMP.BIN"), dump)) {
+    wendril::test::DisplayDump dump;
+    if (!wendril::test::parse_dump(dosbox.read("DUMP.BIN"), dump)) {
       throw std::runtime_error("the demo wrote no dump");
     }
     const auto size = static_cast<std::size_t>(fs::file_size(program));

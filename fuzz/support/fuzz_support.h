@@ -141,7 +141,7 @@ class KeptLibrary {
   // powered on in `mode` (3 colour, 7 monochrome), and curscr, newscr and stdscr as initscr leaves
   // them. Every window given out by newwin_kept before is free again. Returns stdscr.
   Window* start(std::uint8_t mode) {
-    wendril::testing::reset_library();
+    wendril::test::reset_library();
     host_ = &pc::install_headless(mode);
 
     if (screens_.empty()) {

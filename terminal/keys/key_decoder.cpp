@@ -35,9 +35,11 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string_view>
 
 #include "key_tables.h"
 #include "wendril/terminal/cp437.h"
+#include "wendril/terminal/reply_grammar.h"
 
 namespace wendril::terminal {
 namespace {
@@ -421,14 +423,11 @@ std::optional<Press> numbered_key(const NumberedFinal& final_entry, const Params
   return with_modifier(press, p.at(1), p.at(1, 1));
 }
 
-std::optional<Press> csi_key(std::uint8_t final_byte, const Params& p,
-                             const KeyDecoderOptions& options) {
+std::optional<Press> csi_key(std::uint8_t final_byte, const Params& p) {
   if (final_byte == 'u') return u_key(p);
   if (const NumberedFinal* entry = find(kNumberedFinals, final_byte, &NumberedFinal::final_byte)) {
     return numbered_key(*entry, p);
   }
-  // CSI r ; c R answers an outstanding CSI 6 n.
-  if (final_byte == 'R' && options.position_report_expected && p.fields == 2) return std::nullopt;
   if (const FinalKey* entry = find(kCsiFinals, final_byte, &FinalKey::final_byte)) {
     return letter_key(*entry, p);
   }
@@ -586,6 +585,16 @@ Decoded decode_csi(std::span<const std::uint8_t> input, const KeyDecoderOptions&
 
   if (input[kBodyStart] == kMouseFinal) return decode_mouse(input);
 
+  // A reply to a query is no key (CSI r ; c R answers an outstanding CSI 6 n); the session reads
+  // the same replies by the same grammar.
+  if (input[kBodyStart] == '?' || options.position_report_expected) {
+    Reply reply;
+    const std::string_view bytes(reinterpret_cast<const char*>(input.data()), input.size());
+    if (read_reply(bytes, options.position_report_expected, reply) == ReplyRead::kReply) {
+      return discard(reply.length);
+    }
+  }
+
   if (input[kBodyStart] == '[') {  // the Linux console's F1-F5, CSI [ A-E
     if (input.size() == 3) return need_more();
     if (!is_final(input[3])) return discard(3);
@@ -636,7 +645,7 @@ Decoded decode_csi(std::span<const std::uint8_t> input, const KeyDecoderOptions&
   }
   const std::optional<Params> params = parse_params(input.subspan(kBodyStart, body));
   if (!params) return discard(length);
-  return from_press(csi_key(input[i], *params, options), length);
+  return from_press(csi_key(input[i], *params), length);
 }
 
 // `input` starts with ESC O.

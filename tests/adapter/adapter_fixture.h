@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "support/adapter_reset.h"
+#include "support/blank_picture.h"
 #include "support/case_name.h"
 #include "wendril/adapter.h"
 #include "wendril/headless_host.h"
 #include "wendril/pc.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 
 class AdapterTest : public ::testing::Test {
  protected:
@@ -37,13 +38,4 @@ class MonochromeAdapterTest : public AdapterTest {
   std::uint8_t mode() const override { return 7; }
 };
 
-inline terminal::Picture blank_picture(std::uint8_t mode) {
-  terminal::Picture picture;
-  picture.cells.fill(0x0720);
-  picture.mode = mode;
-  picture.cursor_start = mode == 7 ? 11 : 6;
-  picture.cursor_end = mode == 7 ? 12 : 7;
-  return picture;
-}
-
-}  // namespace wendril::testing
+}  // namespace wendril::test

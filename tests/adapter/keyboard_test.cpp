@@ -7,7 +7,7 @@
 
 #include "adapter_fixture.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 struct ReadCase {
@@ -91,4 +91,4 @@ TEST_F(AdapterTest, EnhancedReadsGiveTheStoredWordAndAStoreQueuesOne) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

@@ -6,7 +6,7 @@
 
 #include "adapter_fixture.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 constexpr std::uint16_t kDefaultPointer(std::uint16_t cell) {
@@ -124,4 +124,4 @@ TEST_F(MouseAdapterTest, IdleWaitsForTheMouseOrAKey) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

@@ -7,7 +7,7 @@
 
 #include "adapter_fixture.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 using pc::StoreEvent;
@@ -441,4 +441,4 @@ TEST_F(AdapterTest, ReleaseGivesTheDisplayBackAndStoresNothing) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

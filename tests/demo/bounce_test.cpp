@@ -4,7 +4,7 @@
 
 #include "demo_fixture.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 struct PathCase {
@@ -155,4 +155,4 @@ TEST_F(DemoTest, StoppingKeyAndTypeAheadNeverReachTheMainLoop) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

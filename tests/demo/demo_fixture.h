@@ -27,7 +27,7 @@
 #include "wendril/pc.h"
 #include "wendril/terminal/picture.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 
 // BIOS keyboard words: scan code high, character low.
 inline constexpr std::uint16_t kUp = 0x4800;
@@ -298,4 +298,4 @@ class DemoTest : public ::testing::Test {
   std::size_t presses_ = 0;
 };
 
-}  // namespace wendril::testing
+}  // namespace wendril::test

@@ -6,7 +6,7 @@
 
 #include "demo_fixture.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 struct Text {
@@ -352,4 +352,4 @@ TEST_F(DemoHelpTest, HugeFileIsReadOnlyAsFarAsThePage) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

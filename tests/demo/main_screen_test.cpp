@@ -6,7 +6,7 @@
 
 #include "demo_fixture.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 class DemoStartUp : public DemoTest, public ::testing::WithParamInterface<std::uint8_t> {};
@@ -203,4 +203,4 @@ INSTANTIATE_TEST_SUITE_P(Methods, DemoOneMove,
                          CaseName());
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

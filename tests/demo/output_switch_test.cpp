@@ -1,7 +1,7 @@
 // F2: the switch between direct and BIOS output.
 #include "demo_fixture.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 TEST_F(DemoTest, F2TogglesTheMessageAndKeepsThePicture) {
@@ -100,4 +100,4 @@ TEST_F(DemoTest, DirectAndBiosOutputShowTheSamePictures) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

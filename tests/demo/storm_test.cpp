@@ -14,7 +14,7 @@
 
 #include "demo_fixture.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 constexpr std::uint16_t kMoveKeys[] = {kUp, kDown, kLeft, kRight, 0x48E0, 0x50E0, 0x4BE0, 0x4DE0};
@@ -111,4 +111,4 @@ TEST_P(DemoKeyStorm, BoxStaysOnTheScreenAndTheDemoRunsUntilTheEndingKey) {
 INSTANTIATE_TEST_SUITE_P(Seeds, DemoKeyStorm, ::testing::Values(1U, 2U, 3U));
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

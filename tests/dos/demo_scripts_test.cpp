@@ -21,7 +21,7 @@
 #include "wendril/headless_host.h"
 #include "wendril/pc.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -221,4 +221,4 @@ INSTANTIATE_TEST_SUITE_P(Scripts, DosBoxDemo, ::testing::ValuesIn(scripts()),
                          });
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

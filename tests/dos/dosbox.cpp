@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -390,4 +390,4 @@ bool parse_dump(const std::string& bytes, DisplayDump& dump) {
   return true;
 }
 
-}  // namespace wendril::testing
+}  // namespace wendril::test

@@ -14,7 +14,7 @@
 
 #include "../support/temp_dir.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 
 // The DOS programs built for the tests and the demo (WENDRIL.COM, PROBE.COM, ...).
 std::filesystem::path dos_program_folder();
@@ -92,4 +92,4 @@ struct DisplayDump {
 // Reads a dump; false when `bytes` is not one.
 bool parse_dump(const std::string& bytes, DisplayDump& dump);
 
-}  // namespace wendril::testing
+}  // namespace wendril::test

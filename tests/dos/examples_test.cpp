@@ -25,7 +25,7 @@ int wendril_example_menu_main();
 int wendril_example_type_main();
 int wendril_example_keys_main();
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -167,4 +167,4 @@ INSTANTIATE_TEST_SUITE_P(Examples, DosBoxExample, ::testing::ValuesIn(scripts())
                          });
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

@@ -16,7 +16,7 @@
 
 #include "wendril/dos/format.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 struct Outcome {
@@ -251,4 +251,4 @@ TEST(DosFormat, LongTextIsCutButCounted) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

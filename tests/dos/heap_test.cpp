@@ -8,7 +8,7 @@
 
 #include "wendril/dos/heap.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 class HeapTest : public ::testing::Test {
@@ -81,4 +81,4 @@ TEST_F(HeapTest, PeakIsTheHighestPointEverReached) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

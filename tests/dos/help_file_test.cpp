@@ -9,7 +9,7 @@
 
 #include "dosbox.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -42,4 +42,4 @@ TEST(DosBoxHelpFile, OnlyFilesOnADiskOpen) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

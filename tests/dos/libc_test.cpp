@@ -14,7 +14,7 @@
 #include "dosbox.h"
 #include "support/run_command.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -63,4 +63,4 @@ TEST(DosBoxLibc, AProgramPrintsWhatItPrintsOnLinux) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

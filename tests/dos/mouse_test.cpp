@@ -18,7 +18,7 @@
 #include "wendril/headless_host.h"
 #include "wendril/pc.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -194,4 +194,4 @@ TEST(DosBoxMouse, TheLibraryReadsClicksOnThePcsOwnDriver) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

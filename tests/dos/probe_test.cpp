@@ -15,7 +15,7 @@
 #include "wendril/headless_host.h"
 #include "wendril/pc.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -166,4 +166,4 @@ TEST(DosBoxProbes, AScrollByMoreLinesThanTheWindowHasBlanksTheWindow) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

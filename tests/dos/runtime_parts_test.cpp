@@ -13,7 +13,7 @@
 #include "wendril/dos/random.h"
 #include "wendril/dos/rb_tree.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 std::vector<std::string> split(const std::string& tail) {
@@ -175,4 +175,4 @@ TEST(DosRbTree, KeepsOrderAndBalanceThroughInsertsAndErasures) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

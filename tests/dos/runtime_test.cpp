@@ -10,7 +10,7 @@
 #include "dosbox.h"
 #include "format_cases.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -53,4 +53,4 @@ TEST(DosBoxRuntime, FormatsAsTheHostAndPassesItsChecksOnThePc) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

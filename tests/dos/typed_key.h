@@ -8,7 +8,7 @@
 
 #include "wendril/terminal/key_decoder.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 
 struct TypedKey {
   const char* xdotool;   // the key as xdotool names it
@@ -36,4 +36,4 @@ inline constexpr TypedKey kEnter{"Return", "\r"};
 inline constexpr TypedKey kEsc{"Escape", "\x1b"};
 inline constexpr TypedKey kSpace{"space", " "};
 
-}  // namespace wendril::testing
+}  // namespace wendril::test

@@ -11,7 +11,7 @@
 
 #include "dosbox.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -40,4 +40,4 @@ TEST(DosBoxWait, LongWaitsLastAsAskedAndTouchNothing) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

@@ -35,7 +35,7 @@ struct Step {
 class EditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::reset_library();
+    test::reset_library();
     host_ = &pc::install_headless();
   }
 

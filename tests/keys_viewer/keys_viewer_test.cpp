@@ -46,7 +46,7 @@ const KeyCase kKeyCases[] = {
 class KeysViewerTest : public ::testing::TestWithParam<KeyCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeysViewerTest, ::testing::ValuesIn(kKeyCases),
-                         wendril::testing::CaseName{});
+                         wendril::test::CaseName{});
 
 TEST_P(KeysViewerTest, ShowsBothReadsAndWhatWgetchGives) {
   PtyChild child(viewer_options());

@@ -16,7 +16,7 @@
 namespace wendril::pc::testing {
 namespace {
 
-using wendril::testing::CaseName;
+using wendril::test::CaseName;
 
 struct NamedKey {
   const char* name;

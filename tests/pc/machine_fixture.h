@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "support/blank_picture.h"
 #include "support/case_name.h"
 #include "wendril/headless_host.h"
 #include "wendril/pc.h"
 
 namespace wendril::pc::testing {
 
-using wendril::testing::CaseName;
+using wendril::test::blank_picture;
+using wendril::test::CaseName;
 
 class MachineTest : public ::testing::Test {
  protected:
@@ -76,16 +78,6 @@ inline Regs call16(Regs r) {
 inline Regs call21(Regs r) {
   int21(r);
   return r;
-}
-
-// The picture of a machine just powered on in `mode`, to compare whole displays against.
-inline terminal::Picture blank_picture(std::uint8_t mode) {
-  terminal::Picture picture;
-  picture.cells.fill(0x0720);
-  picture.mode = mode;
-  picture.cursor_start = mode == 7 ? 11 : 6;
-  picture.cursor_end = mode == 7 ? 12 : 7;
-  return picture;
 }
 
 inline std::uint16_t cell_offset(int row, int column) {

@@ -8,7 +8,7 @@
 #include "screen_support.h"
 #include "support/screen_fixture.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 constexpr std::int16_t kMin = INT16_MIN;
@@ -182,4 +182,4 @@ TEST_F(ClippedTouchTest, SetWindowFlagLeavesFullscreenAsTheSizeSays) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

@@ -7,7 +7,7 @@
 #include "screen_support.h"
 #include "support/screen_fixture.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 class DelwinTest : public HeadlessTest {
@@ -159,4 +159,4 @@ TEST_F(DelwinTest, APendingWindowReleasedAfterAnotherKeepsTheOthersChanges) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

@@ -19,12 +19,12 @@ bool this_allocation_fails() {
 
 }  // namespace
 
-namespace wendril::testing {
+namespace wendril::test {
 
 void fail_nothrow_allocation(int nth) { fail_countdown = nth; }
 int nothrow_allocations() { return attempts; }
 
-}  // namespace wendril::testing
+}  // namespace wendril::test
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   if (this_allocation_fails()) return nullptr;

@@ -10,7 +10,7 @@
 #include "support/case_name.h"
 #include "support/screen_fixture.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 // A small program: a counter on row 0 that Up and Down change, a line of typed text on row 2, and
@@ -119,4 +119,4 @@ INSTANTIATE_TEST_SUITE_P(Keys, NamedKeyCodeTest,
                          CaseName{});
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

@@ -11,7 +11,7 @@
 #include "screen_support.h"
 #include "support/screen_fixture.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 constexpr Cell kVertical = 0x70BA;    // double vertical line, reverse video
@@ -136,4 +136,4 @@ INSTANTIATE_TEST_SUITE_P(Methods, KeyPressRoadTest, ::testing::ValuesIn(kOutputS
                          NameOfCase{});
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

@@ -10,7 +10,7 @@
 #include "support/case_name.h"
 #include "support/screen_fixture.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 struct Event {
@@ -209,4 +209,4 @@ TEST_F(MouseLoopTest, ARefreshUnderThePointerIsNotUndoneWhenItMoves) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

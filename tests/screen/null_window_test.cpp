@@ -10,7 +10,7 @@
 #include "support/case_name.h"
 #include "support/screen_fixture.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 // The result of vwprintw on a null window, through a real argument list.
@@ -141,4 +141,4 @@ TEST_P(UnstartedTest, GivesTheFailureResultBeforeInitscr) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

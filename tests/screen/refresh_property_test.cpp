@@ -22,7 +22,7 @@
 #include "screen_support.h"
 #include "support/screen_fixture.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 constexpr int kRows = 25;
@@ -493,4 +493,4 @@ TEST(RefreshProperty, EveryUpdateShowsTheComposedPictureWritingOnlyTheCellsThatD
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

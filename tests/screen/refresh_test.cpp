@@ -8,7 +8,7 @@
 #include "screen_support.h"
 #include "support/screen_fixture.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 struct Cursor {
@@ -503,4 +503,4 @@ TEST_F(RefreshTest, SaveUnderIsNullWhenTheSaveWindowCannotBeMade) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

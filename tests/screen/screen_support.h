@@ -10,7 +10,7 @@
 #include "wendril/pc.h"
 #include "wendril/screen.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 
 // The cell as the display shows it: an attribute with no colour bit gets foreground 7.
 constexpr std::uint16_t displayed(Cell cell) {
@@ -67,4 +67,4 @@ struct AllocationFailure {
   AllocationFailure& operator=(const AllocationFailure&) = delete;
 };
 
-}  // namespace wendril::testing
+}  // namespace wendril::test

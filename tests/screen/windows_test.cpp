@@ -8,7 +8,7 @@
 #include "screen_support.h"
 #include "support/screen_fixture.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 using WindowsTest = HeadlessTest;
@@ -360,4 +360,4 @@ TEST(IdRecord, HoldsTheNineStringsInOrder) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

@@ -4,7 +4,7 @@
 
 #include "output_fixture.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 using BoxTest = ScreenTest;
@@ -153,4 +153,4 @@ TEST_F(BoxTest, BoxMarksTheWholeWindowForTheNextRefresh) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

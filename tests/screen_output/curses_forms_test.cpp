@@ -5,7 +5,7 @@
 #include "output_fixture.h"
 #include "support/case_name.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 // The PC's order of the sixteen colours, as the attribute byte numbers them.
@@ -263,4 +263,4 @@ TEST_F(ScreenTest, KeyNamesNameWhatTheKeysGive) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

@@ -12,7 +12,7 @@
 #include "wendril/cp437.h"
 #include "wendril/key_words.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 using HabitsTest = ScreenTest;
@@ -740,4 +740,4 @@ TEST(KeyUtf8, EachCallGivesAStringOfItsOwn) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

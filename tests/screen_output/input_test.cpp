@@ -5,7 +5,7 @@
 
 #include "output_fixture.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 constexpr std::int16_t kMeta = 0x80;
@@ -354,4 +354,4 @@ TEST_F(EchoTest, EchoOnTheLastCellOfAWindowThatMayNotScrollFails) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

@@ -9,7 +9,7 @@
 
 #include "support/screen_fixture.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 
 // initscr, and the first refresh that takes its clear request, so that every test starts from a
 // blank display that curscr and newscr describe, with the counters at zero.
@@ -85,4 +85,4 @@ inline void fill_rows(Window* win, const std::string& prefix = "row") {
   wmove(win, y, x);
 }
 
-}  // namespace wendril::testing
+}  // namespace wendril::test

@@ -5,7 +5,7 @@
 
 #include "output_fixture.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 using OutputTest = ScreenTest;
@@ -376,4 +376,4 @@ TEST_F(OutputTest, RotatingRowsOutsideTheWindowOrUpsideDownChangesNothing) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

@@ -5,7 +5,7 @@
 
 #include "output_fixture.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 using PrintTest = ScreenTest;
@@ -84,4 +84,4 @@ TEST_F(PrintTest, TextThatCannotBeFormattedWritesNothing) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

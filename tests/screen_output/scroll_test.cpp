@@ -7,7 +7,7 @@
 
 #include "output_fixture.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 using RowPointers = std::vector<Cell*>;
@@ -260,9 +260,9 @@ TEST_F(ScrollTest, FullWidthScrollLeavesTheImagesHoldingWhatTheDisplayShows) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 // A window shown over part of a narrow scrolling window since that window's last refresh: the
@@ -294,4 +294,4 @@ TEST_F(ScreenTest, ScrollAtTheRightEdgeKeepsTheCursorInsideTheWindow) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test

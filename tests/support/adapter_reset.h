@@ -3,7 +3,7 @@
 
 #include "wendril/adapter.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 
 inline void reset_adapter() {
   video_segment = 0;
@@ -14,4 +14,4 @@ inline void reset_adapter() {
   mou_level = -1;
 }
 
-}  // namespace wendril::testing
+}  // namespace wendril::test

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace wendril::testing {
+namespace wendril::test {
 
 struct CaseName {
   template <class Param>
@@ -14,4 +14,4 @@ struct CaseName {
   }
 };
 
-}  // namespace wendril::testing
+}  // namespace wendril::test

@@ -5,7 +5,7 @@
 #include "adapter_reset.h"
 #include "wendril/screen.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 
 // Windows made before stay allocated (in the library's registry) but are no longer reachable from
 // the library's state.
@@ -20,4 +20,4 @@ inline void reset_library() {
   mouse_off();  // with the adapter's pointer hidden it only forgets the mouse
 }
 
-}  // namespace wendril::testing
+}  // namespace wendril::test

@@ -35,40 +35,36 @@ constexpr std::array<Rgb, 16> kVga = {{{0x00, 0x00, 0x00},
 constexpr std::array<std::uint8_t, 16> kAnsiIndex = {0, 4,  2,  6,  1, 5,  3,  7,
                                                      8, 12, 10, 14, 9, 13, 11, 15};
 
-// The colours every 256-colour terminal gives entries 16-255 (the cube, then the grey ramp).
-Rgb fixed_entry(int index) {
-  if (index >= 232) {
-    const auto grey = static_cast<std::uint8_t>(8 + 10 * (index - 232));
-    return {grey, grey, grey};
-  }
-  constexpr std::array<std::uint8_t, 6> kLevels = {0, 95, 135, 175, 215, 255};
-  const int cube = index - 16;
-  return {kLevels[static_cast<std::size_t>(cube / 36)],
-          kLevels[static_cast<std::size_t>(cube / 6 % 6)],
-          kLevels[static_cast<std::size_t>(cube % 6)]};
-}
-
-// The entry among 16-255 whose colour is nearest the VGA colour (0-15 are the user's).
-std::uint8_t nearest_entry(const Rgb& want) {
-  int best = 16;
-  int best_distance = 1 << 30;
-  for (int i = 16; i < 256; ++i) {
-    const Rgb c = fixed_entry(i);
-    const int distance = (c.r - want.r) * (c.r - want.r) + (c.g - want.g) * (c.g - want.g) +
-                         (c.b - want.b) * (c.b - want.b);
-    if (distance < best_distance) {
-      best = i;
-      best_distance = distance;
-    }
-  }
-  return static_cast<std::uint8_t>(best);
-}
+// The entry of the 256-colour palette's fixed colours (16-231 the 6 x 6 x 6 cube of levels 0, 95,
+// 135, 175, 215, 255; 232-255 the greys 8, 18, ... 238) nearest each VGA colour above, worked out
+// by hand: 0x00 is level 0, 0xAA nearest 175, 0x55 nearest 95, 0xFF 255, so a colour (r, g, b) of
+// levels is 16 + 36 r + 6 g + b; but the two greys lie nearer the grey ramp (0x55 to 88, entry 240;
+// 0xAA to 168, entry 248) than the cube. Written out rather than computed, so that the checks do
+// not share the presenter's rule.
+constexpr std::array<std::uint8_t, 16> kNearestFixedEntry = {
+    16,   // black       (0, 0, 0)
+    19,   // blue        (0, 0, 175)
+    34,   // green       (0, 175, 0)
+    37,   // cyan        (0, 175, 175)
+    124,  // red         (175, 0, 0)
+    127,  // magenta     (175, 0, 175)
+    130,  // brown       (175, 95, 0)
+    248,  // light grey  (168, 168, 168)
+    240,  // dark grey   (88, 88, 88)
+    63,   // light blue  (95, 95, 255)
+    83,   // light green (95, 255, 95)
+    87,   // light cyan  (95, 255, 255)
+    203,  // light red   (255, 95, 95)
+    207,  // pink        (255, 95, 255)
+    227,  // yellow      (255, 255, 95)
+    231,  // white       (255, 255, 255)
+};
 
 TerminalColour colour(ColourDepth depth, int pc_colour) {
   const auto i = static_cast<std::size_t>(pc_colour);
   if (depth == ColourDepth::kTrueColour)
     return TerminalColour::rgb(kVga[i].r, kVga[i].g, kVga[i].b);
-  if (depth == ColourDepth::kPalette256) return TerminalColour::indexed(nearest_entry(kVga[i]));
+  if (depth == ColourDepth::kPalette256) return TerminalColour::indexed(kNearestFixedEntry[i]);
   return TerminalColour::indexed(kAnsiIndex[i]);
 }
 

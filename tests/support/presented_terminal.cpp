@@ -104,13 +104,6 @@ int count_csi(std::string_view bytes, char final_byte, std::string_view paramete
   return count_csi_matching(bytes, final_byte, &parameters);
 }
 
-terminal::Picture blank_picture(std::uint8_t mode, std::uint16_t cell) {
-  terminal::Picture p;
-  p.mode = mode;
-  p.cells.fill(cell);
-  return p;
-}
-
 void put(terminal::Picture& picture, int row, int column, std::uint16_t cell) {
   picture.cells[static_cast<std::size_t>(row * terminal::kColumns + column)] = cell;
 }

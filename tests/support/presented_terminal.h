@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "blank_picture.h"
 #include "picture_check.h"
 #include "vterm_screen.h"
 #include "wendril/terminal/picture.h"
@@ -72,9 +73,6 @@ std::vector<std::string> sgr_parameters(std::string_view bytes);
 // with exactly these parameters.
 int count_csi(std::string_view bytes, char final_byte);
 int count_csi(std::string_view bytes, char final_byte, std::string_view parameters);
-
-terminal::Picture blank_picture(std::uint8_t mode = terminal::kModeColour,
-                                std::uint16_t cell = 0x0720);
 
 void put(terminal::Picture& picture, int row, int column, std::uint16_t cell);
 void put_text(terminal::Picture& picture, int row, int column, std::string_view text,

@@ -11,7 +11,7 @@
 #include "wendril/pc.h"
 #include "wendril/screen.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 
 // The cell that display memory holds at (row, column) of page 0 of the fitted adapter.
 inline std::uint16_t display_cell(int row, int column) { return pc::snapshot().at(row, column); }
@@ -29,4 +29,4 @@ class HeadlessTest : public ::testing::Test {
   pc::HeadlessHost* host_ = nullptr;
 };
 
-}  // namespace wendril::testing
+}  // namespace wendril::test

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "escape.h"
+#include "look.h"
 #include "palette.h"
 #include "picture_check.h"
 #include "presented_terminal.h"
@@ -190,10 +191,20 @@ TEST_P(EveryMode, ThePriceOfEveryChangeIsItsSize) {
   using terminal::Style;
   const ColourDepth depth = GetParam().depth;
   std::vector<Style> styles;
-  constexpr std::array<std::uint8_t, 5> kColours = {terminal::kDefaultColour, 0, 7, 9, 15};
-  constexpr std::array<std::uint8_t, 4> kFlags = {0, terminal::kBold,
-                                                  terminal::kReverse | terminal::kBlink,
-                                                  terminal::kUnderline | terminal::kBold};
+  // Each colour value the presenter sends (dark and bright PC colours, the terminal's default)
+  // and flag combinations, alone and together.
+  constexpr std::array<std::uint8_t, 9> kColours = {
+      terminal::kDefaultColour, 0, 1, 6, 7, 8, 9, 12, 15};
+  constexpr std::array<std::uint8_t, 9> kFlags = {
+      0,
+      terminal::kBold,
+      terminal::kUnderline,
+      terminal::kBlink,
+      terminal::kReverse,
+      terminal::kBold | terminal::kBlink,
+      terminal::kReverse | terminal::kBlink,
+      terminal::kUnderline | terminal::kBold,
+      terminal::kBold | terminal::kUnderline | terminal::kBlink | terminal::kReverse};
   for (const std::uint8_t fg : kColours) {
     for (const std::uint8_t bg : kColours) {
       for (const std::uint8_t flags : kFlags) styles.push_back(Style{fg, bg, flags});
@@ -206,7 +217,8 @@ TEST_P(EveryMode, ThePriceOfEveryChangeIsItsSize) {
     for (const Style from : styles) {
       terminal::EscapeBuffer change;
       terminal::append_sgr(change, depth, from, true, to);
-      ASSERT_EQ(terminal::sgr_size(depth, from, to), change.size());
+      ASSERT_EQ(terminal::sgr_size(depth, from, to), change.size())
+          << "from " << terminal::pack(from) << " to " << terminal::pack(to);
     }
   }
 }

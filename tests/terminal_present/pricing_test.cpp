@@ -1,6 +1,7 @@
-// The presenter prices its choices without building them: a cursor move from tables, an attribute
-// change from the sizes of its parameters. Each price must be the size of what would be built,
-// for every place and every pair of styles the presenter can meet, or it would choose wrongly.
+// The presenter prices its choices without building them: a cursor move from tables (an attribute
+// change, from the sizes of its parameters, is priced in every colour mode in the palette's
+// tests). Each price must be the size of what would be built, for every place the presenter can
+// meet, or it would choose wrongly.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,43 +60,6 @@ TEST(MovePrices, PlacesOffTheScreenAreWorkedOut) {
       EXPECT_EQ(move_size(f, t.row, t.column), static_cast<int>(built_move(f, t.row, t.column)));
     }
     EXPECT_EQ(move_size(f, 2, 2), static_cast<int>(built_move(f, 2, 2)));
-  }
-}
-
-// Styles as looks and pens have them: each colour value the presenter sends (the eight dark and
-// eight bright PC colours, the terminal's default) and flag combinations.
-std::vector<Style> styles() {
-  constexpr std::array<std::uint8_t, 8> kColours = {0, 1, 6, 7, 8, 12, 15, kDefaultColour};
-  constexpr std::array<std::uint8_t, 7> kFlags = {0,
-                                                  kBold,
-                                                  kUnderline,
-                                                  kBlink,
-                                                  kReverse,
-                                                  kBold | kBlink,
-                                                  kBold | kUnderline | kBlink | kReverse};
-  std::vector<Style> all;
-  for (const std::uint8_t fg : kColours) {
-    for (const std::uint8_t bg : kColours) {
-      for (const std::uint8_t flags : kFlags) all.push_back(Style{fg, bg, flags});
-    }
-  }
-  return all;
-}
-
-TEST(SgrPrices, TheSizeOfEveryChangeIsTheSizeOfTheChangeBuilt) {
-  const std::vector<Style> all = styles();
-  for (const ColourDepth depth : {ColourDepth::kAnsi16, ColourDepth::kTrueColour}) {
-    for (const Style to : all) {
-      EscapeBuffer reset;
-      append_sgr(reset, depth, Style{}, false, to);
-      ASSERT_EQ(sgr_reset_size(depth, to), reset.size());
-      for (const Style from : all) {
-        EscapeBuffer change;
-        append_sgr(change, depth, from, true, to);
-        ASSERT_EQ(sgr_size(depth, from, to), change.size())
-            << "depth " << static_cast<int>(depth) << " from " << pack(from) << " to " << pack(to);
-      }
-    }
   }
 }
 

@@ -274,7 +274,7 @@ TEST_P(Shifts, EveryPlanCostsWhatItPaintsAndDrawsThePicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Setups, Shifts, ::testing::ValuesIn(kShiftCases),
-                         wendril::testing::CaseName{});
+                         wendril::test::CaseName{});
 
 // The account of one frame names the rows changed, the shifts chosen and every piece sent, and
 // adds up to the batch.

@@ -88,6 +88,47 @@ TEST(TerminalEnvironment, CursorShapeForXtermLikeFamilies) {
   for (const auto& [term, takes] : cases) EXPECT_EQ(takes_cursor_shape(term), takes) << term;
 }
 
+// What the session reads at open: one look-up of the family table gives every feature at once, and
+// the terminals it cannot drive are refused with the reason.
+TEST(TerminalEnvironment, TheFamilyTableGivesTheWholeIdentity) {
+  struct Case {
+    const char* term;
+    const char* refused;  // what the refusal says, in part; empty: driven
+    bool colour, keypad, erase, edits, shape, repeats;
+  };
+  const Case cases[] = {
+      {"xterm-256color", "", true, true, true, true, true, true},
+      {"tmux-256color", "", true, true, true, true, true, false},
+      {"linux", "", true, false, true, true, false, false},
+      {"screen", "", true, true, false, true, false, false},
+      {"contour", "", true, true, false, true, true, true},
+      {"vt100", "", false, true, false, false, false, false},
+      {"vt220-w", "", true, true, false, true, false, false},
+      {"vt52", "VT52", false, true, false, false, false, false},
+      {"vt52-basic", "VT52", true, true, false, false, false, false},
+      {"dumb", "cannot show a full screen", true, true, false, true, false, false},
+      {"", "TERM is not set", true, true, false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    TerminalEnvironment e;
+    e.term_set = c.term[0] != '\0';
+    e.term = c.term;
+    const TerminalIdentity identity = identify(e);
+    if (c.refused[0] == '\0') {
+      EXPECT_EQ(identity.refusal, "") << c.term;
+    } else {
+      EXPECT_NE(identity.refusal.find(c.refused), std::string::npos)
+          << c.term << ": " << identity.refusal;
+    }
+    EXPECT_EQ(identity.colour, c.colour) << c.term;
+    EXPECT_EQ(identity.application_keypad, c.keypad) << c.term;
+    EXPECT_EQ(identity.background_erase, c.erase) << c.term;
+    EXPECT_EQ(identity.edits_in_place, c.edits) << c.term;
+    EXPECT_EQ(identity.cursor_shape, c.shape) << c.term;
+    EXPECT_EQ(identity.repeats, c.repeats) << c.term;
+  }
+}
+
 TEST(TerminalEnvironment, PictureFitsFrom80By25Up) {
   EXPECT_TRUE(fits_picture({25, 80}));
   EXPECT_TRUE(fits_picture({50, 132}));

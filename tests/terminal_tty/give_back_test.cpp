@@ -13,6 +13,7 @@
 #include "probe_child.h"
 #include "probe_picture.h"
 #include "pty_child.h"
+#include "wendril/terminal/controls.h"
 
 namespace wendril::test {
 namespace {
@@ -96,7 +97,8 @@ TEST(TerminalGiveBack, ForAWhileThenTakenAgain) {
     VtermScreen again;
     const std::string& out = child.output();
     const std::size_t taken = out.find("\x1b[?1049h", out.find(kLeaveTail));
-    const std::size_t left = out.rfind("\x1b(B\x1b[0m");
+    const std::size_t left =
+        out.rfind(std::string("\x1b(B") + std::string(terminal::controls::kResetPen));
     ASSERT_NE(taken, std::string::npos);
     ASSERT_GT(left, taken);
     again.feed(out.substr(taken, left - taken));
@@ -167,7 +169,7 @@ TEST(TerminalGiveBack, ModesArePutBackAsTheTerminalHadThem) {
     ASSERT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
     const std::string& out = child.output();
     // What leaving wrote: everything after the last picture, which ends with the leave string.
-    const std::size_t leave = out.rfind("\x1b[0m");
+    const std::size_t leave = out.rfind(terminal::controls::kResetPen);
     ASSERT_NE(leave, std::string::npos);
     const std::string_view leaving = std::string_view(out).substr(leave);
     EXPECT_EQ(leaving.find(kPasteOff) != std::string_view::npos, c.paste_changed) << leaving;

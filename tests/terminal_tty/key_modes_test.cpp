@@ -11,6 +11,7 @@
 
 #include "probe_child.h"
 #include "pty_child.h"
+#include "wendril/terminal/controls.h"
 
 namespace wendril::test {
 namespace {
@@ -70,7 +71,8 @@ TEST(KeyModes, ChangedOnlyWhereReportedAndPutBackAsTheyWere) {
     ASSERT_TRUE(child.write("k"));
     ASSERT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
     const std::string& out = child.output();
-    const std::string_view leaving = std::string_view(out).substr(out.rfind("\x1b[0m"));
+    const std::string_view leaving =
+        std::string_view(out).substr(out.rfind(terminal::controls::kResetPen));
     EXPECT_EQ(has(leaving, kMetaOff), c.meta_changed) << "1036 put back";
     EXPECT_FALSE(has(leaving, kMetaOn));
     EXPECT_EQ(has(leaving, kNumericKeypad), c.keypad_changed);
@@ -91,7 +93,7 @@ TEST(KeyModes, StopPutsThemBackAndContinueTakesThemAgain) {
   ASSERT_TRUE(child.next_job_status(kPatience).has_value());
   child.pump_for(std::chrono::milliseconds(20));
   std::string out = child.output();
-  std::string_view leaving = std::string_view(out).substr(out.rfind("\x1b[0m"));
+  std::string_view leaving = std::string_view(out).substr(out.rfind(terminal::controls::kResetPen));
   EXPECT_TRUE(has(leaving, kMetaOff));
   EXPECT_TRUE(has(leaving, kNumericKeypad));
   const std::size_t stopped_at = out.size();

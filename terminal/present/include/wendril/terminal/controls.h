@@ -3,6 +3,7 @@
 // file's own constants.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace wendril::terminal::controls {
@@ -25,5 +26,15 @@ inline constexpr std::string_view kResetPen = "\x1b[m";
 // ED 2: every cell erased, in the pen's colours; the cursor stays where it is.
 inline constexpr std::string_view kEraseScreen = "\x1b[2J";
 inline constexpr std::string_view kCursorHome = "\x1b[H";
+
+// CUP: the cursor to `row`, `column` (from 0), for what is drawn outside the presenter (which
+// prices its own moves without allocating).
+inline std::string cursor_position(int row, int column) {
+  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
+
+// DECSCUSR: the cursor's shape and blink (0 the terminal's default), for what is sent outside
+// the presenter.
+inline std::string cursor_style(int style) { return "\x1b[" + std::to_string(style) + " q"; }
 
 }  // namespace wendril::terminal::controls

@@ -19,80 +19,13 @@
 #include <vector>
 
 #include "wendril/terminal/charset.h"
+#include "wendril/terminal/identification.h"
 #include "wendril/terminal/key_decoder.h"
 #include "wendril/terminal/picture.h"
 #include "wendril/terminal/presenter.h"
+#include "wendril/terminal/replies.h"
 
 namespace wendril::terminal {
-
-// What the process environment says about the terminal.
-struct TerminalEnvironment {
-  bool term_set = false;
-  std::string term;       // TERM
-  std::string no_color;   // NO_COLOR: any non-empty value asks for no colour
-  std::string colorterm;  // COLORTERM: "truecolor" or "24bit" promise 24-bit colour
-  // WENDRIL_COLOURS: the user's word on the colours, over what TERM and COLORTERM say: "16",
-  // "256", or "truecolor" / "24bit".
-  std::string colours;
-  // The terminal's character set: the locale's, or UTF-8 where WENDRIL_UTF8=1 says so.
-  Codeset codeset = Codeset::kUtf8;
-
-  [[nodiscard]] static TerminalEnvironment from_process();
-};
-
-// Whether the picture should be in colour: not when NO_COLOR asks for none, nor on a terminal
-// type that has no colour (a "-m" or "-mono" variant, or a plain VT52/VT100/VT220 family name).
-[[nodiscard]] bool shows_colour(const TerminalEnvironment& environment);
-// The colours to draw with: 24-bit where COLORTERM promises it, the 256-colour palette where TERM
-// ends in "256color", the sixteen ANSI colours otherwise; WENDRIL_COLOURS over all of these.
-[[nodiscard]] ColourDepth colour_depth(const TerminalEnvironment& environment);
-// Whether the keypad may be put in application mode (DECKPAM): everywhere but where its codes
-// would read as other keys (the Linux console).
-[[nodiscard]] bool takes_application_keypad(std::string_view term);
-// Whether the terminal type is known to fill erased cells with the pen's background (bce).
-[[nodiscard]] bool erases_in_background(std::string_view term);
-// Whether the terminal type inserts and deletes characters and lines (all but the VT100 and VT52).
-[[nodiscard]] bool edits_in_place(std::string_view term);
-// Whether the terminal type takes DECSCUSR (CSI n SP q) for the cursor's shape.
-[[nodiscard]] bool takes_cursor_shape(std::string_view term);
-
-// DECRPM settings, as the terminal reports a mode: 0 not recognised (or no answer), 1 set, 2 reset,
-// 3 permanently set, 4 permanently reset.
-inline constexpr int kModeNotReported = 0;
-
-// What the terminal answered to the queries sent at open.
-struct TerminalReplies {
-  bool kitty_keyboard = false;       // CSI ? flags u: the kitty keyboard protocol is there
-  bool synchronized_update = false;  // CSI ? 2026 ; 1-3 $ y: mode 2026 is known
-  bool device_attributes = false;    // CSI ? ... c, the DA1 reply, which comes after the others
-  // CSI row ; column R, the answer to the cursor position request that follows a test of REP:
-  // one character written at column 1 and repeated once leaves the cursor at column 3 only where
-  // the terminal repeats characters.
-  bool position_reported = false;
-  int reported_column = 0;
-  int bracketed_paste = kModeNotReported;     // CSI ? 2004 ; setting $ y
-  int meta_sends_escape = kModeNotReported;   // CSI ? 1036 ; setting $ y: Alt sends ESC first
-  int application_keypad = kModeNotReported;  // CSI ? 66 ; setting $ y: the keypad's mode
-  bool left_right_margins = false;            // CSI ? 69 ; 1-3 $ y: left and right margins exist
-  int left_right_margins_setting = kModeNotReported;
-  // DCS 1 $ r Ps SP q ST, the answer to DECRQSS for DECSCUSR: the cursor's shape and blink the
-  // user had; -1 where the terminal did not say.
-  int cursor_style = -1;
-};
-
-// Takes every complete reply (CSI ? ... final, DCS ... ST, and while no position has been reported
-// CSI r ; c R) out of `bytes` and notes what it says. Everything else stays as it was, in order:
-// keys typed meanwhile, and an unfinished reply at the end.
-void take_replies(std::string& bytes, TerminalReplies& replies);
-
-// Where the start of a reply that has not ended yet begins at the end of `bytes` (CSI ? ..., a DCS
-// string, and where a position report is still owed CSI digits ; digits); npos when `bytes` does
-// not end in one.
-[[nodiscard]] std::size_t unfinished_reply(std::string_view bytes, bool position_owed);
-
-// Whether the terminal repeats characters (REP): what the position report says, or where no report
-// came (a terminal that answers no request), what the families named by TERM are known to do.
-bool repeats_characters(const TerminalReplies& replies, std::string_view term);
 
 struct TerminalSize {
   int rows = 0;
@@ -103,14 +36,9 @@ struct TerminalSize {
 // Whether an 80 x 25 picture fits.
 [[nodiscard]] bool fits_picture(TerminalSize size);
 
+// What the terminal is and does comes from the environment (see identify); these are the
+// session's own times.
 struct SessionOptions {
-  ColourDepth colour = ColourDepth::kAnsi16;
-  // What the terminal's bytes mean, both ways. Outside UTF-8 REP is not used: the character it
-  // repeats may be one of another character set.
-  Codeset codeset = Codeset::kUtf8;
-  bool cursor_shape = false;
-  // Put the keypad in application mode while the session runs (see takes_application_keypad).
-  bool application_keypad = false;
   // A lone ESC is the Esc key once no further byte has come for this long.
   std::chrono::milliseconds escape_timeout{50};
   // How long open waits for the answers to its queries; a terminal that answers nothing costs
@@ -130,7 +58,9 @@ class Session {
   // the key modes (paste brackets, Alt as ESC first, the application keypad) where it said how it
   // had them, and pushes the kitty keyboard flags where it answered. Null, with a one-line reason
   // in `refusal` and the terminal untouched, when standard input or output is no terminal, TERM is
-  // unset, "dumb" or a VT52, or another session holds the terminal.
+  // unset, "dumb" or a VT52, or another session holds the terminal. The colours, the character
+  // set (outside UTF-8 REP is not used: the character it repeats may be one of another set), the
+  // cursor's shape and the keypad are as `environment` identifies the terminal.
   [[nodiscard]] static std::unique_ptr<Session> open(const TerminalEnvironment& environment,
                                                      const SessionOptions& options,
                                                      std::string& refusal);
@@ -195,9 +125,12 @@ class Session {
   [[nodiscard]] const TerminalFeatures& features() const { return presenter_.features(); }
   [[nodiscard]] const KeyDecoderOptions& decoder_options() const { return decoder_options_; }
   [[nodiscard]] TerminalSize size() const { return size_; }
+  // Whether the picture is shown in colour (see shows_colour).
+  [[nodiscard]] bool shows_colour() const { return colour_; }
 
  private:
-  Session(TerminalFeatures features, const SessionOptions& options, std::uint8_t erase);
+  Session(TerminalFeatures features, const TerminalIdentity& identity,
+          const SessionOptions& options, std::uint8_t erase);
   void take_back_now();
   struct ModeStrings {
     std::string enter;
@@ -233,6 +166,7 @@ class Session {
   Presenter presenter_;
   KeyDecoderOptions decoder_options_;
   std::chrono::milliseconds escape_timeout_;
+  bool colour_ = true;
   TerminalReplies replies_;
   bool application_keypad_ = false;
   bool cursor_shape_sent_ = false;  // a DECSCUSR went out: leaving puts the user's shape back

@@ -14,7 +14,7 @@
 #include "wendril/headless_host.h"
 #include "wendril/pc.h"
 
-namespace wendril::testing {
+namespace wendril::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -225,4 +225,4 @@ TEST(DosBoxKeys, TypedKeysReadThroughTheBiosAndDosGiveWhatTheStandInGives) {
 }
 
 }  // namespace
-}  // namespace wendril::testing
+}  // namespace wendril::test
