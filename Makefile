@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 30
 
-.PHONY: all run dos check deps test test-asan test-tsan format-check bench fuzz fuzz-smoke package-test clean
+.PHONY: all run dos check deps test test-asan test-tsan format-check tidy bench fuzz fuzz-smoke package-test clean
 
 all: deps
 	cmake --preset default
@@ -20,7 +20,7 @@ dos: deps
 deps:
 	@tools/check-deps
 
-check: deps format-check test test-asan test-tsan package-test fuzz-smoke
+check: deps format-check tidy test test-asan test-tsan package-test fuzz-smoke
 	@echo "make check: all passed"
 
 test: deps
@@ -42,6 +42,12 @@ test-tsan: deps
 
 format-check:
 	@tools/format-check
+
+# clang-tidy over the libraries' sources, from the default build's compile database (configuring
+# is enough: no build needed).
+tidy: deps
+	cmake --preset default
+	tools/tidy build/default $(JOBS)
 
 package-test: all
 	tools/package-test build/default

@@ -199,7 +199,7 @@ std::unique_ptr<Host> make_terminal_host() {
   std::unique_ptr<terminal::Session> session =
       terminal::Session::open(environment, terminal::SessionOptions{}, refusal);
   if (!session) {
-    std::fprintf(stderr, "wendril: %s\n", refusal.c_str());
+    (void)std::fprintf(stderr, "wendril: %s\n", refusal.c_str());
     std::exit(1);
   }
   power_on(session->shows_colour() ? terminal::kModeColour : terminal::kModeMonochrome);

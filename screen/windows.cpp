@@ -73,15 +73,16 @@ void hand_over_pending(const Window* win) {
 }  // namespace
 
 // The library's identification record. It is never printed; initscr hands its first string on.
+namespace {
+constexpr char kTitle[] = "\n\nWendril screen library, version " WENDRIL_VERSION;
+}  // namespace
+
 const char* const id_record[9] = {
-    "\n\nWendril screen library, version " WENDRIL_VERSION,
-    "\nCopyright Quillmoor. All rights reserved.",
-    "\nCompiler:",
-    kCompilerName,
+    kTitle,        "\nCopyright Quillmoor. All rights reserved.",
+    "\nCompiler:", kCompilerName,
     " Model:",
     "s",  // the memory model: small
-    " Options:",
-    "",
+    " Options:",   "",
     "\n\n",
 };
 
@@ -94,7 +95,7 @@ Window* initscr() {
   // a program that cannot have them cannot run. Memory for three screens is only missing when the
   // process is out of memory, or when COLS and LINES were set to no usable screen size.
   if (curscr == nullptr || newscr == nullptr || stdscr == nullptr) {
-    std::fputs(
+    (void)std::fputs(
         "wendril: initscr: cannot make the screen windows (out of memory or bad COLS/LINES)\n",
         stderr);
     std::exit(1);

@@ -61,13 +61,12 @@ int measure_delay(int stores) {
   PtyChild child(probe({"random", std::to_string(stores)}));
   std::vector<double> delays_ms;
   for (int i = 0; i < stores; ++i) {
-    const std::optional<Stored> stored = parse(child.next_report(kStepPatience));
+    const std::optional<Stored> stored = parse(child.next_report(kPatience));
     if (!stored) {
       std::fprintf(stderr, "live_display: no report of store %d\n", i + 1);
       return 1;
     }
-    if (!child.pump_until([&] { return counter_shown(child.screen()) >= stored->n; },
-                          kStepPatience)) {
+    if (!child.pump_until([&] { return counter_shown(child.screen()) >= stored->n; }, kPatience)) {
       std::fprintf(stderr, "live_display: store %ld never shown\n", stored->n);
       return 1;
     }
@@ -75,7 +74,7 @@ int measure_delay(int stores) {
     // than the true delay by more than the report's own travel.
     delays_ms.push_back(double(std::max(0LL, now_us() - stored->at_us)) / 1000.0);
   }
-  child.wait_exit(kStepPatience);
+  child.wait_exit(kPatience);
   std::sort(delays_ms.begin(), delays_ms.end());
   const auto at = [&](double q) {
     return delays_ms[std::size_t(q * double(delays_ms.size() - 1))];
@@ -89,7 +88,7 @@ int measure_delay(int stores) {
 
 int measure_idle(int seconds) {
   PtyChild child(probe({"sleep"}));
-  if (!parse(child.next_report(kStepPatience)) || !child.settle(kStepQuiet, kStepPatience)) {
+  if (!parse(child.next_report(kPatience)) || !child.settle(kStepQuiet, kPatience)) {
     std::fprintf(stderr, "live_display: the sleeping program did not draw\n");
     return 1;
   }
@@ -107,7 +106,7 @@ int measure_storm(int seconds) {
   PtyChild child(probe({"storm", std::to_string(seconds)}));
   const Clock::time_point start = Clock::now();
   std::optional<std::string> rounds;
-  while (!rounds && Clock::now() - start < std::chrono::seconds(seconds) + kStepPatience) {
+  while (!rounds && Clock::now() - start < std::chrono::seconds(seconds) + kPatience) {
     child.pump_for(milliseconds(20));
     const std::optional<std::string> line = child.next_report(milliseconds(0));
     if (line && line->starts_with("rounds")) rounds = line;

@@ -31,12 +31,18 @@ enum Trait : std::uint8_t {
 };
 
 struct Family {
+  constexpr Family(std::string_view family_name, unsigned family_traits,
+                   std::string_view why_refused = {}, bool plain_name = false)
+      : name(family_name),
+        refusal(why_refused),
+        traits(family_traits),
+        plain_name_only(plain_name) {}
   std::string_view name;
-  unsigned traits;
   // Why a terminal of the family cannot be driven; empty where it can.
-  std::string_view refusal = {};
+  std::string_view refusal;
+  unsigned traits;
   // Only the plain name is of the family (no variants).
-  bool plain_name_only = false;
+  bool plain_name_only;
 };
 
 // Terminal families and what each is known to do. A family not named here gets none of the

@@ -146,7 +146,7 @@ volatile sig_atomic_t paste_kind = 0;     // '0' or '1' once the marker's fifth 
 void follow_paste(char c) {
   int at = paste_matched;
   if (at == kPasteKindAt && (c == '0' || c == '1')) {
-    paste_kind = c;
+    paste_kind = static_cast<unsigned char>(c);
     paste_matched = at + 1;
     return;
   }
@@ -260,7 +260,7 @@ void set_default_and_raise(int signal) {
   sigemptyset(&only);
   sigaddset(&only, signal);
   ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(signal);
+  (void)::raise(signal);
 }
 
 void on_end(int signal) {

@@ -10,26 +10,25 @@
 #include "support/adapter_reset.h"
 #include "support/blank_picture.h"
 #include "support/case_name.h"
+#include "support/headless_fixture.h"
 #include "wendril/adapter.h"
 #include "wendril/headless_host.h"
 #include "wendril/pc.h"
 
 namespace wendril::test {
 
-class AdapterTest : public ::testing::Test {
+// A fresh adapter on a freshly powered-on PC, with the cells it stores logged.
+class AdapterTest : public HeadlessPcTest {
  protected:
   void SetUp() override {
-    reset_adapter();
-    host_ = &pc::install_headless(mode());
+    HeadlessPcTest::SetUp();
     pc::set_store_log(&log_);
   }
   void TearDown() override { pc::set_store_log(nullptr); }
-  virtual std::uint8_t mode() const { return 3; }
-  pc::HeadlessHost& keyboard() { return *host_; }
+  void reset_layer() override { reset_adapter(); }
   std::vector<pc::StoreEvent>& log() { return log_; }
 
  private:
-  pc::HeadlessHost* host_ = nullptr;
   std::vector<pc::StoreEvent> log_;
 };
 

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "demo.h"
+#include "support/case_name.h"
+#include "support/demo_picture.h"
 #include "support/screen_fixture.h"
 #include "support/temp_dir.h"
 #include "wendril/headless_host.h"
@@ -42,21 +44,16 @@ inline constexpr std::uint16_t kAltX = 0x2D00;
 inline constexpr std::uint16_t kLetterQ = 0x1071;
 inline constexpr std::uint16_t kLetterX = 0x2D78;
 
-inline constexpr std::string_view kWelcome = "<Enter> turns bounce on.  Hit F1 for more help.";
-inline constexpr std::string_view kHelpError = "Error setting up help window";
-inline constexpr std::string_view kBiosMessage = "Now using BIOS updating";
-inline constexpr std::string_view kDirectMessage = "Now using DIRECT updating";
-inline constexpr std::string_view kBouncing = "Hit any key to stop bouncing";
+using demo::box_cell;
+using demo::kBouncing;
+using demo::kBoxColumns;
+using demo::kBoxRows;
+using demo::kHelpError;
+using demo::kWelcome;
+inline constexpr std::string_view kBiosMessage = demo::kBiosUpdating;
+inline constexpr std::string_view kDirectMessage = demo::kDirectUpdating;
 
 using terminal::Picture;
-
-// Names a parameterized case after the `name` field of its parameter.
-struct CaseName {
-  template <typename Case>
-  std::string operator()(const ::testing::TestParamInfo<Case>& param_info) const {
-    return std::string(param_info.param.name);
-  }
-};
 
 struct Place {
   int row;
@@ -65,38 +62,6 @@ struct Place {
 };
 inline std::ostream& operator<<(std::ostream& out, const Place& p) {
   return out << "(" << p.row << ", " << p.column << ")";
-}
-
-// The cell as the display holds it: an attribute with no colour bit gets foreground 7.
-constexpr std::uint16_t shown(std::uint16_t cell) {
-  return (cell & 0x7700) == 0 ? static_cast<std::uint16_t>(cell | 0x0700) : cell;
-}
-
-inline constexpr int kBoxRows = 5;
-inline constexpr int kBoxColumns = 12;
-
-// Cell (r, c) of the box: a double border in reverse video round the three titles.
-inline std::uint16_t box_cell(int r, int c) {
-  constexpr std::uint16_t kReverse = 0x7000;
-  const bool left = c == 0;
-  const bool right = c == kBoxColumns - 1;
-  if (r == 0) return kReverse | (left ? 0xC9 : right ? 0xBB : 0xCD);
-  if (r == kBoxRows - 1) return kReverse | (left ? 0xC8 : right ? 0xBC : 0xCD);
-  if (left || right) return kReverse | 0xBA;
-  struct Title {
-    int row;
-    int column;
-    std::string_view text;
-  };
-  constexpr Title kTitles[] = {{1, 1, "Quillmoor"}, {2, 2, "Wendril"}, {3, 3, "Demo"}};
-  for (const Title& t : kTitles) {
-    const int i = c - t.column;
-    if (r == t.row && i >= 0 && i < static_cast<int>(t.text.size())) {
-      return static_cast<std::uint16_t>(
-          kReverse | static_cast<std::uint8_t>(t.text[static_cast<std::size_t>(i)]));
-    }
-  }
-  return kReverse | 0x20;
 }
 
 inline void put(Picture& p, int row, int column, std::uint16_t cell) {
@@ -119,17 +84,7 @@ inline Picture blank_screen() {
 
 // The demo's main screen: the status line with `message`, the pattern and the box at `box`.
 inline Picture main_screen(Place box, std::string_view message) {
-  Picture p = blank_screen();
-  put_text(p, 0, 0, "  " + std::string(message) + "  ", 0x70);
-  for (int r = 1; r < terminal::kRows; ++r) {
-    for (int c = 0; c < terminal::kColumns; ++c) {
-      put(p, r, c, shown(static_cast<std::uint16_t>(0x20 + c)));
-    }
-  }
-  for (int r = 0; r < kBoxRows; ++r) {
-    for (int c = 0; c < kBoxColumns; ++c) put(p, box.row + r, box.column + c, box_cell(r, c));
-  }
-  return p;
+  return demo::main_picture(box.row, box.column, message);
 }
 
 // Where a whole box stands on the screen (its top-left corner), if one does.
@@ -288,9 +243,9 @@ class DemoTest : public ::testing::Test {
     return path;
   }
 
-  int run() { return demo::run_demo(options_); }
+  int run() { return wendril::demo::run_demo(options_); }
 
-  demo::DemoOptions options_{std::chrono::nanoseconds::zero(), WENDRIL_DEMO_HELP_FILE};
+  wendril::demo::DemoOptions options_{std::chrono::nanoseconds::zero(), WENDRIL_DEMO_HELP_FILE};
 
  private:
   RecordingHost* host_ = nullptr;

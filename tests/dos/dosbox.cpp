@@ -1,5 +1,7 @@
 #include "dosbox.h"
 
+#include "eventually.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -335,25 +337,18 @@ bool DosBox::running() {
 }
 
 bool DosBox::wait_for_file(const std::string& name, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  while (Clock::now() < deadline) {
-    if (fs::exists(drive_ / name)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  return eventually([&] { return fs::exists(drive_ / name); }, timeout);
 }
 
 bool DosBox::wait_for_exit(std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  while (Clock::now() < deadline) {
+  const auto ended = [&] {
     if (dosbox_ <= 0) return true;
     int status = 0;
-    if (::waitpid(dosbox_, &status, WNOHANG) == dosbox_) {
-      dosbox_ = -1;
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+    if (::waitpid(dosbox_, &status, WNOHANG) != dosbox_) return false;
+    dosbox_ = -1;
+    return true;
+  };
+  if (eventually(ended, timeout)) return true;
   stop(dosbox_);
   return false;
 }

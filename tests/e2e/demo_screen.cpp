@@ -10,30 +10,12 @@
 namespace wendril::test::demo {
 namespace {
 
-// PC attributes as display memory holds them once shown: light grey on black, and reverse video
-// (black on light grey).
-constexpr std::uint16_t kNormal = 0x0700;
-constexpr std::uint16_t kReverse = 0x7000;
-
-// The box, row by row, in code page 437: a double-line border and the three titles.
-constexpr std::array<std::array<std::uint8_t, kBoxColumns>, kBoxRows> kBox = {{
-    {0xC9, 0xCD, 0xCD, 0xCD, 0xCD, 0xCD, 0xCD, 0xCD, 0xCD, 0xCD, 0xCD, 0xBB},
-    {0xBA, 'Q', 'u', 'i', 'l', 'l', 'm', 'o', 'o', 'r', ' ', 0xBA},
-    {0xBA, ' ', 'W', 'e', 'n', 'd', 'r', 'i', 'l', ' ', ' ', 0xBA},
-    {0xBA, ' ', ' ', 'D', 'e', 'm', 'o', ' ', ' ', ' ', ' ', 0xBA},
-    {0xC8, 0xCD, 0xCD, 0xCD, 0xCD, 0xCD, 0xCD, 0xCD, 0xCD, 0xCD, 0xCD, 0xBC},
-}};
-
 constexpr char32_t kTopLeft = U'\u2554';
 constexpr char32_t kTopRight = U'\u2557';
 constexpr char32_t kBottomRight = U'\u255D';
 
 // Help page control codes: they set attributes and show nothing.
 constexpr std::array<unsigned char, 5> kHelpAttributeCodes = {0x02, 0x06, 0x0E, 0x12, 0x15};
-
-void put(terminal::Picture& picture, int row, int column, std::uint16_t cell) {
-  picture.cells[static_cast<std::size_t>(row * terminal::kColumns + column)] = cell;
-}
 
 }  // namespace
 
@@ -75,29 +57,7 @@ bool apply(View& view, Move move) {
 }
 
 terminal::Picture main_picture(const View& view) {
-  terminal::Picture picture;
-  picture.mode = terminal::kModeColour;
-  // The BIOS's hidden cursor: bit 5 of the start line.
-  picture.cursor_start = terminal::kCursorHiddenBit;
-  picture.cursor_end = 0;
-  for (int column = 0; column < terminal::kColumns; ++column) {
-    put(picture, 0, column, kNormal | ' ');
-    for (int row = 1; row < terminal::kRows; ++row) {
-      put(picture, row, column, static_cast<std::uint16_t>(kNormal | (column + 0x20)));
-    }
-  }
-  const std::string status = "  " + view.status + "  ";
-  for (std::size_t i = 0; i < status.size() && i < terminal::kColumns; ++i) {
-    put(picture, 0, static_cast<int>(i), static_cast<std::uint16_t>(kReverse | status[i]));
-  }
-  for (int r = 0; r < kBoxRows; ++r) {
-    for (int c = 0; c < kBoxColumns; ++c) {
-      put(picture, view.box_row + r, view.box_column + c,
-          static_cast<std::uint16_t>(
-              kReverse | kBox[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]));
-    }
-  }
-  return picture;
+  return main_picture(view.box_row, view.box_column, view.status);
 }
 
 terminal::TerminalFeatures xterm_features() {

@@ -10,25 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "demo_picture.h"
 #include "pty_child.h"
 #include "vterm_screen.h"
 #include "wendril/terminal/picture.h"
 #include "wendril/terminal/presenter.h"
 
 namespace wendril::test::demo {
-
-inline constexpr std::string_view kWelcome = "<Enter> turns bounce on.  Hit F1 for more help.";
-inline constexpr std::string_view kBouncing = "Hit any key to stop bouncing";
-inline constexpr std::string_view kBiosUpdating = "Now using BIOS updating";
-inline constexpr std::string_view kDirectUpdating = "Now using DIRECT updating";
-inline constexpr std::string_view kHelpError = "Error setting up help window";
-
-inline constexpr int kBoxRows = 5;
-inline constexpr int kBoxColumns = 12;
-inline constexpr int kStartRow = 5;
-inline constexpr int kStartColumn = 5;
-inline constexpr int kLastBoxRow = terminal::kRows - kBoxRows;           // 20
-inline constexpr int kLastBoxColumn = terminal::kColumns - kBoxColumns;  // 68
 
 // What an xterm sends (cursor keys in normal mode).
 inline constexpr std::string_view kKeyUp = "\x1b[A";

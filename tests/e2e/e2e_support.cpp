@@ -4,13 +4,12 @@ namespace wendril::test::e2e {
 
 ::testing::AssertionResult shows_main(PtyChild& child, const demo::View& view) {
   const auto shown = [&] { return demo::check_main(child.screen(), view).empty(); };
-  if (child.pump_until(shown, kStepPatience) && child.settle(kStepQuiet, kStepPatience) &&
-      shown()) {
+  if (child.pump_until(shown, kPatience) && child.settle(kStepQuiet, kPatience) && shown()) {
     return ::testing::AssertionSuccess();
   }
   if (!child.running()) {
     return ::testing::AssertionFailure()
-           << "the demo has " << child.wait_exit(kStepPatience).describe() << ", leaving:\n"
+           << "the demo has " << child.wait_exit(kPatience).describe() << ", leaving:\n"
            << dump(child.screen());
   }
   return ::testing::AssertionFailure()
@@ -27,7 +26,7 @@ bool shows_help(const VtermScreen& screen) {
 
 ::testing::AssertionResult ends_with_esc(PtyChild& child) {
   if (!child.write(demo::kKeyEsc)) return ::testing::AssertionFailure() << "Esc not taken";
-  const ExitStatus status = child.wait_exit(kStepPatience);
+  const ExitStatus status = child.wait_exit(kPatience);
   if (status.exited && status.code == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "after Esc the demo " << status.describe();
 }

@@ -17,6 +17,7 @@
 
 #include "demo_screen.h"
 #include "e2e_support.h"
+#include "eventually.h"
 #include "pty_child.h"
 
 namespace wendril::test::e2e {
@@ -34,17 +35,21 @@ constexpr milliseconds kMostCpuWhileStalled{50};
 // resize signal makes it draw the whole screen again (the size is the same, but the terminal's
 // picture counts as unknown after one).
 ::testing::AssertionResult block_in_write(PtyChild& child) {
-  const auto deadline = std::chrono::steady_clock::now() + kStepPatience;
-  while (std::chrono::steady_clock::now() < deadline && child.running()) {
+  bool blocked = false;
+  const auto resized_until_blocked = [&] {
+    if (!child.running()) return true;
     child.signal(SIGWINCH);
-    for (int i = 0; i < 20; ++i) {
-      if (child.blocked_in_write()) return ::testing::AssertionSuccess();
-      ::usleep(500);
+    for (int i = 0; i < 20 && !blocked; ++i) {
+      blocked = child.blocked_in_write();
+      if (!blocked) ::usleep(500);
     }
-  }
+    return blocked;
+  };
+  (void)eventually(resized_until_blocked, kPatience, std::chrono::milliseconds(0));
+  if (blocked) return ::testing::AssertionSuccess();
   if (!child.running()) {
     return ::testing::AssertionFailure()
-           << "the demo has " << child.wait_exit(kStepPatience).describe();
+           << "the demo has " << child.wait_exit(kPatience).describe();
   }
   return ::testing::AssertionFailure() << "the demo never blocked writing to its terminal";
 }
@@ -65,18 +70,17 @@ int queued_input(const PtyChild& child) {
 // The demo has not ended (it ends only on a key it does not handle, and none was typed).
 ::testing::AssertionResult still_running(PtyChild& child) {
   if (child.running()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "the demo has " << child.wait_exit(kStepPatience).describe();
+  return ::testing::AssertionFailure() << "the demo has " << child.wait_exit(kPatience).describe();
 }
 
 // Reads from the terminal in small pieces until `done` holds: just enough for the demo to get on.
 bool drain_until(PtyChild& child, const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + kStepPatience;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+  const auto drained = [&] {
+    if (done()) return true;
     child.read_some(256);
-  }
-  return true;
+    return false;
+  };
+  return eventually(drained, kPatience, std::chrono::milliseconds(0));
 }
 
 // The terminal stops reading while the user goes on typing and resize signals keep coming. The demo
@@ -101,7 +105,7 @@ TEST(TerminalFaults, StalledReaderThenCatchUp) {
     demo::apply(view, Move::kRight);
     keys += demo::kKeyRight;
   }
-  ASSERT_TRUE(child.write(keys, false, kStepPatience)) << "typing while the terminal does not read";
+  ASSERT_TRUE(child.write(keys, false, kPatience)) << "typing while the terminal does not read";
   const int typed = queued_input(child);
   // Let the demo write just enough to read the keys, then make it redraw while it works on them.
   ASSERT_TRUE(drain_until(child, [&] { return child.unread_input() < typed || !child.running(); }));
@@ -163,7 +167,7 @@ TEST(TerminalFaults, ASmallStack) {
   demo::apply(view, Move::kDown);
   ASSERT_TRUE(shows_main(child, view));
   child.signal(SIGSEGV);
-  const ExitStatus status = child.wait_exit(kStepPatience);
+  const ExitStatus status = child.wait_exit(kPatience);
   ASSERT_FALSE(status.timed_out);
   EXPECT_FALSE(status.exited && status.code == 0) << status;
   EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
@@ -238,7 +242,7 @@ TEST_P(ClosedTerminal, EndsTheDemoWithinASecond) {
   ASSERT_TRUE(shows_main(child, View{}));
   ASSERT_TRUE(type(child, GetParam().keys));
   ASSERT_TRUE(
-      child.pump_until([&] { return shows(child.screen(), GetParam().showing); }, kStepPatience))
+      child.pump_until([&] { return shows(child.screen(), GetParam().showing); }, kPatience))
       << dump(child.screen());
   const pid_t session = child.pid();
   child.close_master();

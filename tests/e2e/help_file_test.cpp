@@ -85,7 +85,7 @@ void expect_error_then_blank_page(PtyChild& child) {
   EXPECT_TRUE(shows_main(child, view));
   // Both help windows were made before the file failed: F1 now shows the blank page.
   ASSERT_TRUE(type(child, demo::kKeyF1));
-  EXPECT_TRUE(child.pump_until([&] { return shows_page(child.screen(), {}); }, kStepPatience))
+  EXPECT_TRUE(child.pump_until([&] { return shows_page(child.screen(), {}); }, kPatience))
       << dump(child.screen());
   ASSERT_TRUE(type(child, demo::kKeyDown));
   EXPECT_TRUE(shows_main(child, view)) << "the key that left the page did not move the box";
@@ -167,7 +167,7 @@ TEST_F(HelpFile, ThatIsAFifo) {
   demo::apply(view, Move::kRight);
   EXPECT_TRUE(shows_main(child, view));
   ASSERT_TRUE(child.write("\x03"));
-  EXPECT_EQ(child.wait_exit(kStepPatience), ExitStatus::exited_with(130));
+  EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(130));
 }
 
 // The help file is swapped for a FIFO and back as fast as the machine can while the demo opens
@@ -195,7 +195,7 @@ TEST_F(HelpFile, SwappedForAFifoWhileItIsOpened) {
           error = demo::status_text(child.screen()) == demo::kHelpError;
           return error || shows_page(child.screen(), {"Hello"});
         },
-        kStepPatience);
+        kPatience);
     ASSERT_TRUE(answered) << "F1 is still waiting:\n" << dump(child.screen());
     errors += error ? 1 : 0;
     if (!error) {

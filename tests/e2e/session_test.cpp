@@ -38,7 +38,7 @@ TEST(DemoSession, FromStartToEscAndTheTerminalAsItWas) {
 
   // F1 shows the help page; any key, even one the main screen does not handle, goes back.
   ASSERT_TRUE(type(child, demo::kKeyF1));
-  ASSERT_TRUE(child.pump_until([&] { return shows_help(child.screen()); }, kStepPatience))
+  ASSERT_TRUE(child.pump_until([&] { return shows_help(child.screen()); }, kPatience))
       << dump(child.screen());
   ASSERT_TRUE(type(child, "q"));
   ASSERT_TRUE(shows_main(child, view)) << "back from the help page";
@@ -62,13 +62,12 @@ TEST(DemoSession, FromStartToEscAndTheTerminalAsItWas) {
     if (const auto place = demo::find_box(child.screen())) places.insert(*place);
     return places.size() >= 3;
   };
-  ASSERT_TRUE(child.pump_until(bounced, kStepPatience)) << "the box bounces\n"
-                                                        << dump(child.screen());
+  ASSERT_TRUE(child.pump_until(bounced, kPatience)) << "the box bounces\n" << dump(child.screen());
   ASSERT_TRUE(type(child, "q"));
   ASSERT_TRUE(child.pump_until([&] { return demo::status_text(child.screen()) == demo::kWelcome; },
-                               kStepPatience))
+                               kPatience))
       << dump(child.screen());
-  ASSERT_TRUE(child.settle(kStepQuiet, kStepPatience));
+  ASSERT_TRUE(child.settle(kStepQuiet, kPatience));
   const auto stopped_at = demo::find_box(child.screen());
   ASSERT_TRUE(stopped_at) << dump(child.screen());
   view = View{stopped_at->first, stopped_at->second, std::string(demo::kWelcome)};

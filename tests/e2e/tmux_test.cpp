@@ -19,6 +19,7 @@
 
 #include "demo_screen.h"
 #include "e2e_support.h"
+#include "eventually.h"
 #include "picture_check.h"
 #include "run_command.h"
 #include "vterm_screen.h"
@@ -36,7 +37,7 @@ constexpr std::string_view kSession = "wendril-e2e";
 // Runs a program with `env` as its whole environment and returns what it printed; a command
 // that hangs is killed at the deadline.
 CommandResult run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-  return run_command(argv, env, kStepPatience);
+  return run_command(argv, env, kPatience);
 }
 
 struct Pane {
@@ -122,8 +123,8 @@ class DemoInTmux : public ::testing::Test {
       const pid_t pane = parse_pid(pane_format("#{pane_pid}"));
       const pid_t server = parse_pid(pane_format("#{pid}"));
       tmux({"kill-server"});
-      EXPECT_TRUE(server <= 0 || wait_until_gone(server, kStepPatience)) << "the tmux server";
-      EXPECT_TRUE(pane <= 0 || end_process_group(pane, kStepPatience)) << "the pane's processes";
+      EXPECT_TRUE(server <= 0 || wait_until_gone(server, kPatience)) << "the tmux server";
+      EXPECT_TRUE(pane <= 0 || end_process_group(pane, kPatience)) << "the pane's processes";
     }
     if (!folder_.empty()) std::filesystem::remove_all(folder_);
   }
@@ -166,14 +167,15 @@ class DemoInTmux : public ::testing::Test {
   // Waits until the pane shows what `check` accepts; the last capture's rows otherwise.
   template <typename Check>
   ::testing::AssertionResult pane_shows(Check check) {
-    const auto deadline = Clock::now() + kStepPatience;
     std::string last;
-    while (Clock::now() < deadline) {
+    const auto shown = [&] {
       Pane pane;
       capture(pane);
       last = check(pane);
-      if (last.empty()) return ::testing::AssertionSuccess();
-      ::usleep(20'000);
+      return last.empty();
+    };
+    if (eventually(shown, kPatience, std::chrono::milliseconds(20))) {
+      return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << last;
   }
@@ -264,9 +266,9 @@ TEST_F(DemoInTmuxThenShell, APasteEndsTheDemoAndNoneOfItRunsInTheShell) {
   const std::string typed = folder_ + "/typed";
   send("touch " + typed);
   send("Enter");
-  const auto deadline = Clock::now() + kStepPatience;
-  while (!std::filesystem::exists(typed) && Clock::now() < deadline) ::usleep(20'000);
-  ASSERT_TRUE(std::filesystem::exists(typed)) << "the shell after the demo runs nothing";
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(typed); }, kPatience,
+                         std::chrono::milliseconds(20)))
+      << "the shell after the demo runs nothing";
   int ran = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
     if (entry.path().filename().string().rfind("leaked", 0) == 0) ++ran;

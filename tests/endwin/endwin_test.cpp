@@ -83,7 +83,7 @@ TEST(Endwin, GivesTheTerminalBackForWhatTheProgramPrintsAndReads) {
                shown_row(s, 5) == "read: typed after endwin";
       },
       "the line echoed as typed, and read"));
-  EXPECT_EQ(child.wait_exit(kStepPatience), ExitStatus::exited_with(0));
+  EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
   EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
   EXPECT_EQ(occurrences(child.output(), kLeaveScreen), 1);  // given back once, not again at exit
 }
@@ -111,7 +111,7 @@ TEST(Endwin, ShellOutAndBackShowsTheWholePictureAgain) {
     ASSERT_TRUE(shows_row(child, 3, "from the shell"));
     if (left_raw) {
       ASSERT_TRUE(type(child, "stty raw -echo\r"));
-      ASSERT_TRUE(child.pump_until([&] { return raw_input(child.modes()); }, kStepPatience));
+      ASSERT_TRUE(child.pump_until([&] { return raw_input(child.modes()); }, kPatience));
     }
     ASSERT_TRUE(type(child, left_raw ? "exit\n" : "exit\r"));
 
@@ -132,7 +132,7 @@ TEST(Endwin, ShellOutAndBackShowsTheWholePictureAgain) {
     EXPECT_EQ(occurrences(child.output(), kEnterScreen), 2);
 
     ASSERT_TRUE(type(child, "x"));
-    EXPECT_EQ(child.wait_exit(kStepPatience), ExitStatus::exited_with(0));
+    EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
     EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
     EXPECT_EQ(shown_row(child.screen(), 3), "from the shell");  // the user's screen, as left
     const std::string& out = child.output();
@@ -185,7 +185,7 @@ TEST(Endwin, DemoThatEndsRightAfterItGivesTheTerminalBackOnce) {
       },
       "the demo's status line"));
   ASSERT_TRUE(type(child, "\x1b"));
-  EXPECT_EQ(child.wait_exit(kStepPatience), ExitStatus::exited_with(0));
+  EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
   EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
   EXPECT_EQ(shown_row(child.screen(), 0), "user@host:~/wendril/demo$ ./wendril-demo");
   EXPECT_TRUE(child.screen().cursor_visible());

@@ -80,13 +80,13 @@ class ExampleRun {
   // Types the key and waits until the program has taken it and its picture has settled.
   ::testing::AssertionResult press(std::string_view key) {
     if (!type(key)) return ::testing::AssertionFailure() << "the program took no input";
-    if (child_.settle(kStepQuiet, kStepPatience)) return ::testing::AssertionSuccess();
+    if (child_.settle(kStepQuiet, kPatience)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "no settled picture after the key";
   }
   // Ends the program with `key` and checks that it left with status 0 and gave the terminal back.
   ::testing::AssertionResult ends_with(std::string_view key) {
     if (!type(key)) return ::testing::AssertionFailure() << "the program took no input";
-    const ExitStatus status = child_.wait_exit(kStepPatience);
+    const ExitStatus status = child_.wait_exit(kPatience);
     if (!(status.exited && status.code == 0)) {
       return ::testing::AssertionFailure() << "the program " << status.describe();
     }
@@ -231,7 +231,7 @@ TEST(FileViewer, ShorterThanTheScreenAndMissing) {
   missing.env = {"TERM=xterm-256color"};
   missing.capture_errors = true;
   PtyChild child(missing);
-  EXPECT_EQ(child.wait_exit(kStepPatience), ExitStatus::exited_with(1));
+  EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(1));
   EXPECT_NE(child.errors().find("cannot read /nonexistent/file.txt"), std::string::npos);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "case_name.h"
+#include "eventually.h"
 #include "pty_child.h"
 
 namespace wendril::test {
@@ -15,7 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kLastLogRow = 22;  // keys appear on the log's last row and scroll up
-constexpr auto kPatience = 5s;
 
 PtyOptions viewer_options() {
   PtyOptions options;

@@ -71,7 +71,7 @@ TEST(LiveDisplay, EveryStepOfAProgressDisplayShowsWithinAFrameOfItsStore) {
   constexpr int kSteps = 20;
   PtyChild child(probe({"progress", std::to_string(kSteps), "100"}));
   for (int step = 1; step <= kSteps; ++step) {
-    const std::optional<Report> stored = next_report(child, kStepPatience);
+    const std::optional<Report> stored = next_report(child, kPatience);
     ASSERT_TRUE(stored) << "no report of step " << step;
     ASSERT_EQ(stored->value, step);
     const Clock::time_point reported = Clock::now();
@@ -80,18 +80,18 @@ TEST(LiveDisplay, EveryStepOfAProgressDisplayShowsWithinAFrameOfItsStore) {
         << dump(child.screen());
     EXPECT_LT(Clock::now() - reported, kShowPatience);
   }
-  EXPECT_EQ(child.wait_exit(kStepPatience), ExitStatus::exited_with(0));
+  EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
   EXPECT_TRUE(said_nothing(child));
 }
 
 TEST(LiveDisplay, APictureDrawnBeforeASleepShowsAndTheSleepUsesNoCpu) {
   PtyChild child(probe({"sleep"}));
-  ASSERT_TRUE(next_report(child, kStepPatience));
+  ASSERT_TRUE(next_report(child, kPatience));
   ASSERT_TRUE(child.pump_until(
       [&] { return shown_row(child.screen(), 5).find("Drawn, then asleep") != std::string::npos; },
       kShowPatience))
       << dump(child.screen());
-  ASSERT_TRUE(child.settle(kStepQuiet, kStepPatience));
+  ASSERT_TRUE(child.settle(kStepQuiet, kPatience));
   const std::optional<std::chrono::nanoseconds> before = child.cpu_time();
   child.pump_for(milliseconds(2000));
   const std::optional<std::chrono::nanoseconds> after = child.cpu_time();
@@ -102,24 +102,24 @@ TEST(LiveDisplay, APictureDrawnBeforeASleepShowsAndTheSleepUsesNoCpu) {
   child.pump_for(milliseconds(200));
   EXPECT_EQ(child.bytes_read(), written) << "bytes sent while nothing changed";
   child.signal(SIGTERM);
-  EXPECT_EQ(child.wait_exit(kStepPatience).signal, SIGTERM);
+  EXPECT_EQ(child.wait_exit(kPatience).signal, SIGTERM);
   EXPECT_TRUE(said_nothing(child));
 }
 
 TEST(LiveDisplay, AMessageBeforeALongComputationShowsWhileItComputes) {
   PtyChild child(probe({"compute"}));
-  ASSERT_TRUE(next_report(child, kStepPatience));
+  ASSERT_TRUE(next_report(child, kPatience));
   // Shown before the computation has ended: the second report comes only then.
   ASSERT_TRUE(child.pump_until(
       [&] { return shown_row(child.screen(), 5).find("Working...") != std::string::npos; },
       kShowPatience))
       << dump(child.screen());
-  const std::optional<Report> done = next_report(child, kStepPatience);
+  const std::optional<Report> done = next_report(child, kPatience);
   ASSERT_TRUE(done);
   EXPECT_EQ(done->value, 2);
   EXPECT_TRUE(shows_row(child, 6, "          Done"));
   child.signal(SIGTERM);
-  child.wait_exit(kStepPatience);
+  child.wait_exit(kPatience);
   EXPECT_TRUE(said_nothing(child));
 }
 
@@ -151,7 +151,7 @@ TEST(LiveDisplay, AProgramThatStoresWithoutPauseGetsAtMostAPictureAFrame) {
   const Clock::time_point start = Clock::now();
   int pictures_checked = 0;
   std::optional<Report> rounds;
-  while (!rounds && Clock::now() - start < std::chrono::seconds(kSeconds) + kStepPatience) {
+  while (!rounds && Clock::now() - start < std::chrono::seconds(kSeconds) + kPatience) {
     child.pump_for(milliseconds(50));
     // Between pictures (the output ends with a picture's closing bracket) the row is whole.
     if (child.output().ends_with(kEndUpdate)) {
@@ -170,18 +170,18 @@ TEST(LiveDisplay, AProgramThatStoresWithoutPauseGetsAtMostAPictureAFrame) {
   EXPECT_TRUE(shows_row(child, 20, "          Storm over"));
   EXPECT_TRUE(storm_row_whole(child.screen())) << dump(child.screen());
   child.signal(SIGTERM);
-  child.wait_exit(kStepPatience);
+  child.wait_exit(kPatience);
   EXPECT_TRUE(said_nothing(child));
 }
 
 // beep() rings the terminal's bell once, and the picture stays as it was.
 TEST(TerminalBell, BeepRingsTheBellOnce) {
   PtyChild child(probe({"bell"}));
-  ASSERT_TRUE(next_report(child, kStepPatience));
+  ASSERT_TRUE(next_report(child, kPatience));
   ASSERT_TRUE(shows_row(child, 5, "          Ringing"));
   EXPECT_EQ(occurrences(child.output(), "\a"), 1);
   child.signal(SIGTERM);
-  child.wait_exit(kStepPatience);
+  child.wait_exit(kPatience);
   EXPECT_TRUE(said_nothing(child));
 }
 

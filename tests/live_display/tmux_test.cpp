@@ -35,7 +35,7 @@ class ProgressInTmux : public ::testing::Test {
     return run_command(argv,
                        {"TMUX_TMPDIR=" + folder_.path().string(), "PATH=/usr/bin:/bin",
                         "LANG=C.UTF-8", "TERM=xterm-256color"},
-                       kStepPatience);
+                       kPatience);
   }
 
   void start(const std::string& command) {
@@ -61,14 +61,14 @@ TEST_F(ProgressInTmux, ShowsEveryStepWithoutAKeyRead) {
   start(std::string(WENDRIL_LIVE_PROBE) + " progress " + std::to_string(kSteps) + " " +
         std::to_string(kPeriodMs));
   std::set<int> seen;
-  const Clock::time_point deadline =
-      Clock::now() + std::chrono::milliseconds(kSteps * kPeriodMs) + kStepPatience;
-  while (static_cast<int>(seen.size()) < kSteps && Clock::now() < deadline) {
+  const auto every_step_seen = [&] {
     const std::string text = pane();
     const std::size_t at = text.find("working: step ");
     if (at != std::string::npos) seen.insert(std::atoi(text.c_str() + at + 14));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+    return static_cast<int>(seen.size()) >= kSteps;
+  };
+  (void)eventually(every_step_seen, std::chrono::milliseconds(kSteps * kPeriodMs) + kPatience,
+                   std::chrono::milliseconds(20));
   std::string steps;
   for (const int step : seen) steps += std::to_string(step) + " ";
   EXPECT_EQ(static_cast<int>(seen.size()), kSteps) << "steps seen: " << steps << "\n" << pane();

@@ -11,6 +11,7 @@
 
 #include "support/blank_picture.h"
 #include "support/case_name.h"
+#include "support/headless_fixture.h"
 #include "wendril/headless_host.h"
 #include "wendril/pc.h"
 
@@ -19,15 +20,7 @@ namespace wendril::pc::testing {
 using wendril::test::blank_picture;
 using wendril::test::CaseName;
 
-class MachineTest : public ::testing::Test {
- protected:
-  void SetUp() override { host_ = &install_headless(mode()); }
-  virtual std::uint8_t mode() const { return 3; }
-  HeadlessHost& keyboard() { return *host_; }
-
- private:
-  HeadlessHost* host_ = nullptr;
-};
+using MachineTest = wendril::test::HeadlessPcTest;
 
 class MonochromeMachineTest : public MachineTest {
  protected:

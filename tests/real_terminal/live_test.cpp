@@ -27,14 +27,14 @@ TEST_F(LiveDisplay, AProgressDisplayShowsEveryStepInXterm) {
   const auto window = open(Emulator::kXterm, options);
   std::set<int> seen;
   std::string last;
-  const Clock::time_point deadline =
-      Clock::now() + std::chrono::milliseconds(kSteps * kPeriodMs) + kPatience;
-  while (static_cast<int>(seen.size()) < kSteps && Clock::now() < deadline && window->running()) {
+  const auto every_step_seen = [&] {
     last = window->dump().row_text(10);
     const std::size_t at = last.find("working: step ");
     if (at != std::string::npos) seen.insert(std::atoi(last.c_str() + at + 14));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+    return static_cast<int>(seen.size()) >= kSteps || !window->running();
+  };
+  (void)eventually(every_step_seen, std::chrono::milliseconds(kSteps * kPeriodMs) + kPatience,
+                   std::chrono::milliseconds(20));
   std::string steps;
   for (const int step : seen) steps += std::to_string(step) + " ";
   EXPECT_EQ(static_cast<int>(seen.size()), kSteps)

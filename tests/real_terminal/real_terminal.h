@@ -60,12 +60,11 @@ class RealTerminalTest : public ::testing::Test {
 
   // Waits until the probe has reported at least `count` lines; the lines.
   std::vector<std::string> wait_for_reports(std::size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    std::vector<std::string> lines = reports();
-    while (lines.size() < count && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::vector<std::string> lines;
+    (void)eventually([&] {
       lines = reports();
-    }
+      return lines.size() >= count;
+    });
     return lines;
   }
 
@@ -73,23 +72,20 @@ class RealTerminalTest : public ::testing::Test {
   // the last complaint otherwise.
   template <typename Check>
   ::testing::AssertionResult shows(TerminalWindow& window, Check check) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     std::string last = "nothing was dumped";
-    while (std::chrono::steady_clock::now() < deadline) {
+    const auto shown = [&] {
       last = check(window.dump());
-      if (last.empty()) return ::testing::AssertionSuccess();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      return last.empty();
+    };
+    if (eventually(shown, kPatience, std::chrono::milliseconds(20))) {
+      return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << last;
   }
 
   // Waits until the window has closed (its program has ended).
   ::testing::AssertionResult closes(TerminalWindow& window) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (window.running() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!window.running()) return ::testing::AssertionSuccess();
+    if (eventually([&] { return !window.running(); })) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the window is still open";
   }
 

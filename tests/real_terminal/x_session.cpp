@@ -66,9 +66,7 @@ void Process::stop(std::chrono::milliseconds grace) {
     return;
   }
   ::kill(-pid_, SIGTERM);
-  const auto deadline = Clock::now() + grace;
-  while (running() && Clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  (void)eventually([&] { return !running(); }, grace, std::chrono::milliseconds(5));
   if (!reaped_) {
     ::kill(-pid_, SIGKILL);
     int status = 0;
@@ -87,16 +85,17 @@ VirtualDisplay::VirtualDisplay(const std::string& folder) : folder_(folder) {
                   number[1]);
   ::close(number[1]);
   std::string told;
-  const auto deadline = Clock::now() + kPatience;
-  while (told.find('\n') == std::string::npos && Clock::now() < deadline) {
+  const auto told_whole = [&] {
     pollfd p{number[0], POLLIN, 0};
     if (::poll(&p, 1, 20) > 0) {
       char chunk[32];
       const ssize_t n = ::read(number[0], chunk, sizeof chunk);
-      if (n <= 0) break;
+      if (n <= 0) return true;  // the server ended
       told.append(chunk, static_cast<std::size_t>(n));
     }
-  }
+    return told.find('\n') != std::string::npos;
+  };
+  (void)eventually(told_whole, kPatience, std::chrono::milliseconds(0));
   ::close(number[0]);
   if (told.find('\n') == std::string::npos) {
     throw std::runtime_error("Xvfb did not start: " + read_file(folder + "/xvfb.log"));
@@ -200,15 +199,16 @@ ScreenDump TerminalWindow::dump() {
   };
   for (const fs::path& old : dumps()) fs::remove(old);
   type({"Print"});
-  const auto deadline = Clock::now() + kPatience;
-  while (Clock::now() < deadline) {
+  std::optional<ScreenDump> dump;
+  const auto dumped = [&] {
     for (const fs::path& path : dumps()) {
       const std::string text = read_file(path.string());
-      std::optional<ScreenDump> dump = xterm ? parse_xterm_html(text) : parse_urxvt_dump(text);
-      if (dump) return *dump;
+      dump = xterm ? parse_xterm_html(text) : parse_urxvt_dump(text);
+      if (dump) return true;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+    return false;
+  };
+  if (eventually(dumped)) return *dump;
   throw std::runtime_error("the terminal wrote no screen dump");
 }
 

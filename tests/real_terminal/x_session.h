@@ -12,13 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "eventually.h"
 #include "run_command.h"
 #include "screen_dump.h"
 #include "temp_dir.h"
 
 namespace wendril::test::x11 {
-
-inline constexpr std::chrono::milliseconds kPatience{10000};
 
 // Runs a program with a deadline of its own (see run_command.h).
 inline CommandResult run_command(const std::vector<std::string>& argv,

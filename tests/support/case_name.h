@@ -10,7 +10,7 @@ namespace wendril::test {
 struct CaseName {
   template <class Param>
   std::string operator()(const ::testing::TestParamInfo<Param>& param_info) const {
-    return param_info.param.name;
+    return std::string(param_info.param.name);
   }
 };
 

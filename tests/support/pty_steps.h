@@ -11,12 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "eventually.h"
 #include "pty_child.h"
 #include "vterm_screen.h"
 
 namespace wendril::test {
 
-inline constexpr std::chrono::milliseconds kStepPatience{10000};
 // Output that has paused this long, with the program asleep and its input read, has settled.
 inline constexpr std::chrono::milliseconds kStepQuiet{30};
 
@@ -39,8 +39,7 @@ inline ::testing::AssertionResult shows(PtyChild& child,
                                         const std::function<bool(const VtermScreen&)>& shown,
                                         std::string_view what) {
   const auto check = [&] { return shown(child.screen()); };
-  if (child.pump_until(check, kStepPatience) && child.settle(kStepQuiet, kStepPatience) &&
-      check()) {
+  if (child.pump_until(check, kPatience) && child.settle(kStepQuiet, kPatience) && check()) {
     return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << "wanted " << what << ":\n" << dump(child.screen());
@@ -55,7 +54,7 @@ inline ::testing::AssertionResult shows_row(PtyChild& child, int r, std::string_
 
 // Types `keys`; fails when the program does not take them.
 inline ::testing::AssertionResult type(PtyChild& child, std::string_view keys) {
-  if (child.write(keys, true, kStepPatience)) return ::testing::AssertionSuccess();
+  if (child.write(keys, true, kPatience)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "the program took no input";
 }
 

@@ -1,5 +1,7 @@
 #include "run_command.h"
 
+#include "eventually.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -113,22 +115,16 @@ std::vector<pid_t> children_of(pid_t parent) {
 
 bool end_process_group(pid_t group, std::chrono::milliseconds patience) {
   if (group <= 1) return true;
-  const auto deadline = Clock::now() + patience;
-  for (;;) {
-    ::kill(-group, SIGKILL);
-    if (processes([group](pid_t pid) { return ::getpgid(pid) == group; }).empty()) return true;
-    if (Clock::now() >= deadline) return false;
-    ::usleep(10'000);
-  }
+  return eventually(
+      [group] {
+        ::kill(-group, SIGKILL);
+        return processes([group](pid_t pid) { return ::getpgid(pid) == group; }).empty();
+      },
+      patience);
 }
 
 bool wait_until_gone(pid_t pid, std::chrono::milliseconds patience) {
-  const auto deadline = Clock::now() + patience;
-  while (!gone(pid)) {
-    if (Clock::now() >= deadline) return false;
-    ::usleep(10'000);
-  }
-  return true;
+  return eventually([pid] { return gone(pid); }, patience);
 }
 
 }  // namespace wendril::test

@@ -12,12 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "eventually.h"
 #include "pty_child.h"
 #include "wendril/terminal/presenter.h"
 
 namespace wendril::test {
-
-inline constexpr std::chrono::milliseconds kPatience{5000};
 
 // A user's environment with `terminal` (TERM and what else says how the terminal shows things)
 // added, and nothing else that does.
