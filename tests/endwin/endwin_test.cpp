@@ -164,7 +164,7 @@ TEST(Endwin, MouseReportsAreOffWhileTheTerminalIsGivenBack) {
       },
       "the picture again, with mouse reports"));
   ASSERT_TRUE(type(child, "\x1b[<0;5;5M\x1b[<0;5;5m"));  // a click is a key here too
-  EXPECT_EQ(child.wait_exit(kStepPatience), ExitStatus::exited_with(0));
+  EXPECT_EQ(child.wait_exit(kPatience), ExitStatus::exited_with(0));
   EXPECT_TRUE(same_modes(child.modes(), child.initial_modes()));
   EXPECT_EQ(child.screen().mouse_reporting(), 0);
 }

@@ -338,11 +338,11 @@ TEST(Menu, MouseReportsAreOffWhileStopped) {
       },
       "the menu, with mouse reports asked for"));
   menu.child().signal(SIGTSTP);
-  ASSERT_TRUE(menu.child().next_job_status(kStepPatience).has_value());
+  ASSERT_TRUE(menu.child().next_job_status(kPatience).has_value());
   menu.child().pump_for(std::chrono::milliseconds(50));
   EXPECT_EQ(menu.screen().mouse_reporting(), 0) << "reports on while stopped";
   menu.child().signal(SIGCONT);
-  ASSERT_TRUE(menu.child().next_job_status(kStepPatience).has_value());
+  ASSERT_TRUE(menu.child().next_job_status(kPatience).has_value());
   ASSERT_TRUE(menu.shows([](const VtermScreen& s) { return s.mouse_reporting() == kDragReports; },
                          "mouse reports asked for again"));
   EXPECT_TRUE(menu.ends_with(kEsc));
