@@ -8,15 +8,18 @@
 // The bytes go through three times: one call at a time on what is left (the contract of a single
 // call); cut into reads (sizes taken from the bytes) with the decoder's state carried between
 // them, and a flush in the middle, as the terminal host reads them; and wrapped as the body of a
-// string, whatever the cuts, which must give no key at all.
+// string, whatever the cuts, which must give no key at all. Every reply the shared grammar reads
+// in the bytes (as the session takes the start-up answers out) is no key to the decoder either.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "wendril/terminal/key_decoder.h"
+#include "wendril/terminal/reply_grammar.h"
 
 namespace {
 
@@ -27,6 +30,9 @@ using wendril::terminal::KeyDecoderOptions;
 using wendril::terminal::KeyDecoderState;
 using wendril::terminal::KeyResult;
 using wendril::terminal::KeyStatus;
+using wendril::terminal::read_reply;
+using wendril::terminal::Reply;
+using wendril::terminal::ReplyRead;
 
 void require(bool holds) {
   if (!holds) std::abort();
@@ -102,6 +108,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(decode_key({}, true, options).status == KeyStatus::kNeedMore);
 
   (void)decode_reads(input, input, input.empty() ? 0 : input[0] % 5, options);
+
+  const std::string_view bytes(reinterpret_cast<const char*>(input.data()), input.size());
+  for (std::size_t i = bytes.find('\x1b'); i != std::string_view::npos;
+       i = bytes.find('\x1b', i + 1)) {
+    Reply reply;
+    if (read_reply(bytes.substr(i), options.position_report_expected, reply) != ReplyRead::kReply) {
+      continue;
+    }
+    require(reply.length >= 2 && reply.length <= bytes.size() - i);
+    const KeyResult r = decode_key(input.subspan(i, reply.length), false, options);
+    require(r.status == KeyStatus::kDiscard && r.length == reply.length);
+  }
 
   // A string's body is anything but its terminators (and ESC, which would end it): as an OSC, it
   // makes no key however it is cut.

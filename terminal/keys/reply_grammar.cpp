@@ -17,6 +17,7 @@ constexpr bool is_parameter(unsigned char c) { return c >= 0x30 && c <= 0x3F; }
 constexpr bool is_intermediate(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
 constexpr bool is_final(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_printable(char c) { return c >= 0x20 && c <= 0x7E; }
 
 void add_parameter(Reply& reply, int value) {
   if (reply.parameter_count < Reply::kMaxParameters)
@@ -77,15 +78,21 @@ ReplyRead read_position(std::string_view bytes, Reply& reply) {
   return ReplyRead::kReply;
 }
 
-// DCS ... ST, no longer than an answer to the queries may be.
+// DCS body ST: the body printable ASCII (as every answer to DECRQSS is), not empty, and no longer
+// than an answer to the queries may be. As the key decoder reads strings, any other byte would end
+// the string or make it none (a control after ESC P is Alt-P and that control).
 ReplyRead read_string(std::string_view bytes, Reply& reply) {
-  const std::size_t end = bytes.find(kStringEnd, kStringStart.size());
-  if (end == std::string_view::npos || end > kLongestStringReply) {
-    return bytes.size() > kLongestStringReply ? ReplyRead::kNone : ReplyRead::kUnfinished;
-  }
+  std::size_t i = kStringStart.size();
+  while (i < bytes.size() && is_printable(bytes[i])) ++i;
+  const std::size_t body = i - kStringStart.size();
+  if (body > kLongestStringReply - kStringStart.size()) return ReplyRead::kNone;
+  if (i == bytes.size()) return ReplyRead::kUnfinished;
+  if (body == 0 || bytes[i] != kEscape) return ReplyRead::kNone;
+  if (i + 1 == bytes.size()) return ReplyRead::kUnfinished;
+  if (bytes.substr(i, kStringEnd.size()) != kStringEnd) return ReplyRead::kNone;
   reply.form = ReplyForm::kString;
-  reply.body = bytes.substr(kStringStart.size(), end - kStringStart.size());
-  reply.length = end + kStringEnd.size();
+  reply.body = bytes.substr(kStringStart.size(), body);
+  reply.length = i + kStringEnd.size();
   return ReplyRead::kReply;
 }
 

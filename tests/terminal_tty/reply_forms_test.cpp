@@ -123,5 +123,16 @@ TEST(ReplyForms, APositionReportNotAwaitedIsAKey) {
   EXPECT_EQ(decode_key(as_bytes(bytes), false).status, KeyStatus::kKey);
 }
 
+// ESC P and a control byte is Alt-P and that control to the decoder, so no reply to the session
+// either, however it ends.
+TEST(ReplyForms, AStringOfControlsIsNoReply) {
+  std::string bytes = "\x1bP\x01$r\x1b\\";
+  TerminalReplies replies;
+  take_replies(bytes, replies);
+  EXPECT_EQ(bytes, "\x1bP\x01$r\x1b\\");
+  EXPECT_EQ(unfinished_reply("\x1bP\x01", false), std::string::npos);
+  EXPECT_EQ(decode_key(as_bytes(bytes), false).status, KeyStatus::kKey);
+}
+
 }  // namespace
 }  // namespace wendril::terminal

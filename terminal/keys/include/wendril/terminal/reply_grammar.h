@@ -16,7 +16,8 @@ enum class ReplyForm : std::uint8_t {
   kPrivate,
   // CSI row ; column R, the cursor position report (either number may be empty: the default).
   kPosition,
-  // DCS ... ST: the answer to DECRQSS (DCS 1 $ r setting ST, DCS 0 $ r ST for no such setting).
+  // DCS body ST, the body printable: the answer to DECRQSS (DCS 1 $ r setting ST, DCS 0 $ r ST
+  // for no such setting).
   kString,
 };
 
@@ -43,8 +44,8 @@ enum class ReplyRead : std::uint8_t {
   kNone,        // no reply starts here
 };
 
-// The longest DCS string taken for a reply; a longer one is none (the key decoder throws
-// strings away however long they are).
+// The longest DCS string taken for a reply, ESC P and its body; a longer one is none (the key
+// decoder throws strings away however long they are).
 inline constexpr std::size_t kLongestStringReply = 64;
 
 // Reads the reply at the front of `bytes` (which start with ESC). A position report counts only
