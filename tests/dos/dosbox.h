@@ -9,10 +9,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "../support/temp_dir.h"
+#include "../support/x_display.h"
 
 namespace wendril::test {
 
@@ -60,7 +62,6 @@ class DosBox {
   [[nodiscard]] std::string log() const;
 
  private:
-  void start_display();
   // Whether DOSBox still runs (it is reaped when it has ended).
   bool running();
   // Waits for DOSBox's window; false when DOSBox ended without one.
@@ -69,9 +70,8 @@ class DosBox {
   Options options_;
   test::TempDir scratch_;
   std::filesystem::path drive_;
-  pid_t dosbox_ = -1;
-  pid_t xvfb_ = -1;
-  std::string display_;
+  std::optional<VirtualDisplay> display_;  // declared before DOSBox, so ended after it
+  std::optional<Process> dosbox_;
   std::string window_;
 };
 

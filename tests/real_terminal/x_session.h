@@ -16,6 +16,7 @@
 #include "run_command.h"
 #include "screen_dump.h"
 #include "temp_dir.h"
+#include "x_display.h"
 
 namespace wendril::test::x11 {
 
@@ -26,43 +27,9 @@ inline CommandResult run_command(const std::vector<std::string>& argv,
   return test::run_command(argv, env, timeout);
 }
 
-// A program started in a process group of its own, ended with its group (SIGTERM, then SIGKILL)
-// and reaped by the destructor at the latest.
-class Process {
- public:
-  // `fd3`, when not -1, becomes the program's descriptor 3. Throws when it cannot be started.
-  Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-          const std::string& cwd, const std::string& log, int fd3 = -1);
-  ~Process();
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-
-  [[nodiscard]] pid_t pid() const { return pid_; }
-  [[nodiscard]] bool running();
-  // Sends SIGTERM to the group and waits for the end; SIGKILL after `grace`.
-  void stop(std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
-
- private:
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-};
-
-// An X display of its own: Xvfb on a display number that it picks itself (-displayfd), so tests
-// can run side by side; ended with the object.
-class VirtualDisplay {
- public:
-  explicit VirtualDisplay(const std::string& folder);
-  [[nodiscard]] const std::string& name() const { return name_; }
-  // A user's environment on this display: DISPLAY, PATH, a UTF-8 locale, HOME.
-  [[nodiscard]] std::vector<std::string> environment() const;
-  // Runs xdotool on this display; throws when it fails.
-  std::string xdotool(const std::vector<std::string>& args) const;
-
- private:
-  std::string folder_;
-  std::string name_;
-  std::optional<Process> server_;
-};
+// The process and the display are the test support's (x_display.h), shared with DOSBox's tests.
+using test::Process;
+using test::VirtualDisplay;
 
 enum class Emulator { kXterm, kUrxvt };
 

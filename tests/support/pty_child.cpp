@@ -1,5 +1,7 @@
 #include "pty_child.h"
 
+#include "run_command.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -236,14 +238,6 @@ struct ChildEnds {
   fail_child(launch);
 }
 
-std::vector<char*> c_strings(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  pointers.reserve(strings.size() + 1);
-  for (std::string& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 }  // namespace
 
 std::string ExitStatus::describe() const {
@@ -282,8 +276,8 @@ PtyChild::PtyChild(const PtyOptions& options)
                                    [&](const std::string& e) { return e.starts_with(prefix); });
     if (value != nullptr && !given) env.push_back(prefix + value);
   }
-  const std::vector<char*> argv = c_strings(args);
-  const std::vector<char*> envp = c_strings(env);
+  const std::vector<char*> argv = exec_strings(args);
+  const std::vector<char*> envp = exec_strings(env);
 
   // A constructor that throws runs no destructor: everything opened is closed here.
   ChildEnds ends;

@@ -20,21 +20,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<char*> pointers(const std::vector<std::string>& strings) {
-  std::vector<char*> result;
-  for (const std::string& s : strings) result.push_back(const_cast<char*>(s.c_str()));
-  result.push_back(nullptr);
-  return result;
-}
-
 }  // namespace
 
 CommandResult run_command(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                           std::chrono::milliseconds timeout) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  std::vector<char*> args = pointers(argv);
-  std::vector<char*> envp = pointers(env);
+  std::vector<std::string> arguments = argv;
+  std::vector<std::string> environment = env;
+  const std::vector<char*> args = exec_strings(arguments);
+  const std::vector<char*> envp = exec_strings(environment);
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {

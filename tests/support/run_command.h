@@ -9,6 +9,15 @@
 
 namespace wendril::test {
 
+// The null-ended array of pointers that execve takes, into `strings` (which must outlive it).
+inline std::vector<char*> exec_strings(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  pointers.reserve(strings.size() + 1);
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 struct CommandResult {
   int status = -1;  // as waitpid gives it
   std::string output;
