@@ -397,6 +397,8 @@ std::string size_notice(TerminalSize size, bool synchronized) {
   };
   std::string out;
   if (synchronized) out += "\x1b[?2026h";
+  // The presenter's last batch may have left insert mode on: the notice is written without it.
+  out += kPresenterModesReset;
   out += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
   const int count = static_cast<int>(std::size(lines));
   const int top = std::max(0, (size.rows - count) / 2);

@@ -150,18 +150,21 @@ class CountSink {
 template <typename Sink>
 class Painter {
  public:
-  Painter(const Frame& frame, Looks& shown, Style pen, CursorPlace cursor, Sink& sink)
+  Painter(const Frame& frame, Looks& shown, Style pen, CursorPlace cursor, bool insert_mode,
+          Sink& sink)
       : frame_(&frame),
         shown_(&shown),
         pen_(pen),
         pen_key_(drawn_key(pen)),
         cursor_(cursor),
-        sink_(&sink) {}
+        sink_(&sink),
+        insert_mode_(insert_mode) {}
 
   [[nodiscard]] Style pen() const { return pen_; }
   // Whether the pen draws `look` as it stands.
   [[nodiscard]] bool draws(Look look) const { return style_key(look) == pen_key_; }
   [[nodiscard]] CursorPlace cursor() const { return cursor_; }
+  [[nodiscard]] bool insert_mode() const { return insert_mode_; }
 
   // Draws every cell of the row within `span` that the terminal does not show as it should,
   // left to right.
@@ -173,6 +176,8 @@ class Painter {
                                     slot(span.last - span.first + 1) * sizeof(Look)) == 0) {
       return;
     }
+    // Cells are written over, not pushed along.
+    set_insert_mode(false);
     for (int column = span.first; column <= span.last;) {
       const Look look = target[column];
       if (shown[column] == look) {
@@ -278,6 +283,15 @@ class Painter {
     sink_->count(count, 'L');
   }
 
+  // Scrolls the whole screen up by line feeds on its last row (down by reverse indexes on its
+  // first, for a negative `by`): only where the scrolling region is the whole screen and the
+  // screen ends where the picture does. The cursor keeps its column.
+  void scroll_screen(int by) {
+    const int row = by > 0 ? kRows - 1 : 0;
+    move_to(row, std::max(cursor_.row >= 0 ? cursor_.column : 0, 0));
+    for (int i = 0; i < std::abs(by); ++i) sink_->control(by > 0 ? "\n" : "\x1bM");
+  }
+
   // Scrolls the rectangle up (down for a negative `by`) inside margins set round it, which are
   // then taken away again. Setting margins takes the cursor home, so where it is after is left
   // unknown.
@@ -298,6 +312,11 @@ class Painter {
     cursor_ = CursorPlace{};
   }
 
+  // Takes the cursor to (row, column) to leave it there: a move, or writing again the few cells
+  // just left of it that show what they should in the pen as it stands, where that is shorter
+  // (a space typed onto a blank cell costs the space, not a move).
+  void place_cursor(int row, int column) { reach(row, column, pen_, true); }
+
   void set_pen(Style pen) {
     if (pen == pen_) return;
     sink_->pen(pen_, pen);
@@ -312,11 +331,10 @@ class Painter {
     wrapped_to_ = CursorPlace{};
   }
 
-  // Sends any control the painter left on (insert mode, autowrap).
-  void finish() {
-    set_insert_mode(false);
-    set_autowrap(false);
-  }
+  // Sends any control the painter left on that the presenter does not keep (autowrap). Insert
+  // mode stays as it is: the presenter records it, and the next frame's insertions need no
+  // switch.
+  void finish() { set_autowrap(false); }
 
  private:
   // The style a cleared or erased cell takes: xterm and libvterm give it the pen's colours, and

@@ -181,6 +181,14 @@ bool find_cell_shift(const Frame& frame, const Look* target, const Look* shown, 
   int last = span.last;
   while (target[last] == shown[last]) --last;
   if (last - first < 2) return false;
+  // On a terminal that ends where the picture does, a run reaching to the last column through
+  // cells all alike (a line's blank end) needs no deletion to keep what lies right of it.
+  if (frame.exact_width && last + 1 < kColumns) {
+    const Look tail = target[last + 1];
+    int c = last + 2;
+    while (c < kColumns && target[c] == tail) ++c;
+    if (c == kColumns) last = kColumns - 1;
+  }
   std::ptrdiff_t best_gain = static_cast<std::ptrdiff_t>(kLeastCellGain);
   bool any = false;
   const int most = std::min(kMaxCellShift, last - first - 1);
@@ -216,7 +224,8 @@ bool find_cell_shift(const Frame& frame, const Look* target, const Look* shown, 
 
 }  // namespace
 
-Plan find_shifts(const Frame& frame, const Looks& shown, Style pen, PlanWork& work) {
+Plan find_shifts(const Frame& frame, const Looks& shown, PenAndCursor start, PlanWork& work) {
+  const Style pen = start.pen;
   Plan plan;
   if (!frame.features->insert_delete || frame.changed == 0) return plan;
   // The rows as they would stand after a line shift, for looking for cell shifts in them.
@@ -250,9 +259,9 @@ Plan find_shifts(const Frame& frame, const Looks& shown, Style pen, PlanWork& wo
       plan.cell_shifts[plan.cell_shift_count++] = s;
     }
   }
-  // Inserting in insert mode costs its two switches once; inserting blanks costs a control for
-  // each row.
-  plan.insert_mode = plan.cell_shift_count > 1;
+  // Inserting in insert mode costs its switch on once (nothing where a frame before left it on);
+  // inserting blanks costs a control for each row.
+  plan.insert_mode = plan.cell_shift_count > 1 || (plan.cell_shift_count == 1 && start.insert_mode);
   return plan;
 }
 

@@ -144,12 +144,23 @@ TEST_P(Shifts, EveryPictureIsExactAndNothingOutsideIsTouched) {
   int shifts = 0;
   int erases_in_colour = 0;
   int scrolled_blocks = 0;
+  int screen_scrolls = 0;
   for (int frame = 0; frame < 300; ++frame) {
     scenes.change();
     Picture picture = scenes.picture();
     picture.mode = c.mode;
+    std::string trace;
+    terminal.presenter().set_trace(&trace);
     const std::string bytes = terminal.show(picture);
+    terminal.presenter().set_trace(nullptr);
     ASSERT_EQ(terminal.differences(picture), "") << "frame " << frame;
+    // Line feeds and reverse indexes sent as controls (not moves) scroll the whole screen: only
+    // where it ends with the picture.
+    if (trace.find("control 1: ^J") != std::string::npos ||
+        trace.find("control 2: ESCM") != std::string::npos) {
+      ++screen_scrolls;
+      ASSERT_TRUE(c.exact_size) << "frame " << frame << ": the screen scrolled\n" << trace;
+    }
     if (!c.exact_size) {
       ASSERT_EQ(outside_differences(terminal.screen(1)), "") << "frame " << frame;
     }
@@ -173,6 +184,9 @@ TEST_P(Shifts, EveryPictureIsExactAndNothingOutsideIsTouched) {
     }
   }
   EXPECT_GT(shifts, 100);
+  if (c.exact_size) {
+    EXPECT_GT(screen_scrolls, 0);
+  }
   if (c.margins) {
     EXPECT_GT(scrolled_blocks, 2);
   }
@@ -236,7 +250,7 @@ TEST_P(Shifts, EveryPlanCostsWhatItPaintsAndDrawsThePicture) {
       if (!span.empty()) changed |= row_bit(r);
     }
     const Frame f{&target, &utf8_glyphs, &features, changed, &spans, c.exact_size, c.exact_size};
-    const Plan shifts = find_shifts(f, shown, state.pen, work);
+    const Plan shifts = find_shifts(f, shown, state, work);
     Plan other_insert = shifts;
     other_insert.insert_mode = !shifts.insert_mode;
     const bool any = shifts.has_lines || shifts.has_block || shifts.cell_shift_count > 0;
