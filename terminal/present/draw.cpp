@@ -123,7 +123,7 @@ bool deletes_upwards(const CellEdits& edits, CursorPlace cursor, CursorPlace nex
 template <typename Sink>
 PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Plan& plan,
                   Sink& sink) {
-  Painter<Sink> painter(frame, shown, start.pen, start.cursor, start.insert_mode, sink);
+  Painter<Sink> painter(frame, shown, start, sink);
   RowSet rows = frame.changed;
   // A run of cells shifted may reach past the changes (to the last column): what it moved there
   // is painted too.
@@ -141,18 +141,7 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
     const LineShift& s = plan.lines;
     const Style pen = line_pen(frame, s, painter.pen());
     painter.set_pen(pen);
-    const int n = std::abs(s.by);
-    if (s.top == 0 && s.bottom == kLastRow && frame.exact_height) {
-      painter.scroll_screen(s.by);
-    } else if (s.by > 0) {
-      // Up: delete at the top; below the block, insert to push back what came up.
-      painter.delete_lines(s.top, n);
-      if (s.bottom < kLastRow) painter.insert_lines(s.bottom + 1 - n, n);
-    } else {
-      // Down: delete at the block's end what leaves it, then insert at the top.
-      painter.delete_lines(s.bottom + 1 - n, n);
-      painter.insert_lines(s.top, n);
-    }
+    painter.scroll_lines(s.top, s.bottom, s.by);
     move_rows(shown, s.top, s.bottom, 0, kColumns - 1, s.by, blank_in(pen));
     for (int r = s.top; r <= s.bottom; ++r) rows |= row_bit(r);
   }
@@ -163,6 +152,9 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
     for (int r = b.top; r <= b.bottom; ++r) rows |= row_bit(r);
   }
   if (plan.cell_shift_count > 0) {
+    for (std::size_t i = 0; i < plan.cell_shift_count; ++i) {
+      painter.reach_region_for_cells(plan.cell_shifts[i].row);
+    }
     const CellEdits edits = edits_of(frame, plan);
     const std::size_t first = first_insertion(frame, edits, painter);
     const CursorPlace next = edits.insertion_count > 0 ? CursorPlace{edits.insertions[first].row,
@@ -200,7 +192,8 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
     }
   }
   painter.finish();
-  return PenAndCursor{painter.pen(), painter.cursor(), painter.insert_mode()};
+  return PenAndCursor{painter.pen(), painter.cursor(), painter.insert_mode(), painter.region_top(),
+                      painter.region_bottom()};
 }
 
 }  // namespace

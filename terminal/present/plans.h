@@ -67,6 +67,10 @@ struct PenAndCursor {
   Style pen;
   CursorPlace cursor;
   bool insert_mode = false;
+  // The scrolling region, rows `region_top` to `region_bottom`; a bottom of -1 is the whole
+  // screen (the region reset). Kept set, the next frame's lines moved inside it need no setting.
+  int region_top = 0;
+  int region_bottom = -1;
 };
 
 // Working memory for choosing a plan: what the terminal would show under each one priced.

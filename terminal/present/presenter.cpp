@@ -154,7 +154,8 @@ void Presenter::present(const Picture& picture, std::string& out) {
   if (features_.synchronized_update) out.append(kBeginUpdate);
   const std::size_t content_start = out.size();
 
-  PenAndCursor start{unpack(pen_), CursorPlace{cursor_row_, cursor_column_}, modes_.insert};
+  PenAndCursor start{unpack(pen_), CursorPlace{cursor_row_, cursor_column_}, modes_.insert,
+                     modes_.region_top, modes_.region_bottom};
   if (!valid_) {
     // Clear with the pen reset, so the screen outside the picture keeps the terminal's own
     // colours; cells that need an explicit colour are painted below. The modes that move where
@@ -163,7 +164,7 @@ void Presenter::present(const Picture& picture, std::string& out) {
     out.append(kResetPen);
     out.append(kEraseScreen);
     memory.shown.fill(kClearedLook);
-    start = PenAndCursor{Style{}, CursorPlace{}, false};
+    start = PenAndCursor{Style{}, CursorPlace{}};
   }
   // Every look depends on the video mode: a new mode or an unknown screen takes every row anew.
   const bool all = !valid_ || picture.mode != shown_picture_.mode;
@@ -192,8 +193,7 @@ void Presenter::present(const Picture& picture, std::string& out) {
     if (trace_ != nullptr) *trace_ += "  cursor\n";
     ByteSink sink(out, features_.colour, trace_);
     if (painted.cursor != CursorPlace{picture.cursor_row, picture.cursor_column}) {
-      Painter<ByteSink> painter(frame, memory.shown, painted.pen, painted.cursor,
-                                painted.insert_mode, sink);
+      Painter<ByteSink> painter(frame, memory.shown, painted, sink);
       painter.place_cursor(picture.cursor_row, picture.cursor_column);
       painted.cursor = painter.cursor();
     }
@@ -228,6 +228,8 @@ void Presenter::present(const Picture& picture, std::string& out) {
   cursor_column_ = painted.cursor.column;
   cursor_visible_ = cursor_on ? 1 : 0;
   modes_.insert = painted.insert_mode;
+  modes_.region_top = painted.region_top;
+  modes_.region_bottom = painted.region_bottom;
   valid_ = true;
   unknown_on_failure.presenter = nullptr;
 }

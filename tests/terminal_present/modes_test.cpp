@@ -28,7 +28,7 @@ struct HeldModes {
   bool insert = false;
   bool origin = false;
   bool margin_mode = false;
-  bool region_set = false;   // a scrolling region other than the whole screen
+  std::string region;        // the scrolling region's parameters as last set; "" the whole screen
   bool margins_set = false;  // left and right margins other than the whole width
 
   void follow(std::string_view bytes) {
@@ -43,7 +43,7 @@ struct HeldModes {
           margins_set = false;  // DECLRMM resets the margins either way
         }
       } else if (s.final_byte == 'r') {
-        region_set = !s.parameters.empty() && s.parameters != "1;25";
+        region = s.parameters;
       } else if (s.final_byte == 's' && margin_mode) {
         margins_set = !s.parameters.empty() && s.parameters != "1;80";
       }
@@ -51,13 +51,18 @@ struct HeldModes {
   }
   // Whether these are the modes `recorded` stands for (the rest put back).
   [[nodiscard]] bool are(PresenterModes recorded) const {
-    return insert == recorded.insert && !origin && !margin_mode && !region_set && !margins_set;
+    const std::string recorded_region = recorded.region_bottom < 0
+                                            ? ""
+                                            : std::to_string(recorded.region_top + 1) + ";" +
+                                                  std::to_string(recorded.region_bottom + 1);
+    return insert == recorded.insert && region == recorded_region && !origin && !margin_mode &&
+           !margins_set;
   }
 };
 
 std::ostream& operator<<(std::ostream& os, const HeldModes& m) {
-  return os << "insert " << m.insert << ", origin " << m.origin << ", margin mode "
-            << m.margin_mode << ", region " << m.region_set << ", margins " << m.margins_set;
+  return os << "insert " << m.insert << ", origin " << m.origin << ", margin mode " << m.margin_mode
+            << ", region \"" << m.region << "\", margins " << m.margins_set;
 }
 
 struct ModesCase {
@@ -126,10 +131,13 @@ TEST_P(PresenterModesKept, EveryBatchLeavesTheModesThePresenterRecords) {
       terminal.presenter().invalidate();
       ASSERT_EQ(terminal.presenter().modes(), PresenterModes{});
     }
+    std::string trace;
+    terminal.presenter().set_trace(&trace);
     held.follow(terminal.show(picture));
+    terminal.presenter().set_trace(nullptr);
     ASSERT_TRUE(held.are(terminal.presenter().modes()))
         << "frame " << frame << ": the terminal holds " << held;
-    ASSERT_EQ(terminal.differences(picture), "") << "frame " << frame;
+    ASSERT_EQ(terminal.differences(picture), "") << "frame " << frame << "\n" << trace;
     frames_left_in_insert_mode += held.insert ? 1 : 0;
   }
   // The box walked sideways leaves batches in insert mode, kept for the next.

@@ -48,6 +48,10 @@ inline constexpr std::string_view kPresenterModesReset = "\x1b[4l\x1b[?6l\x1b[?6
 // (kPresenterModesReset), as every way out does (the session's leave string).
 struct PresenterModes {
   bool insert = false;  // insert mode (IRM)
+  // The scrolling region (DECSTBM), rows `region_top` to `region_bottom` from 0; a bottom of -1
+  // is the whole screen, the region reset.
+  int region_top = 0;
+  int region_bottom = -1;
   friend bool operator==(PresenterModes, PresenterModes) = default;
 };
 
