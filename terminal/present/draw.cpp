@@ -125,17 +125,12 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
                   Sink& sink) {
   Painter<Sink> painter(frame, shown, start, sink);
   RowSet rows = frame.changed;
-  // A run of cells shifted may reach past the changes (to the last column): what it moved there
+  // A run of cells shifted may reach past the changes to the last column: what it moved there
   // is painted too.
-  Spans shifted_spans;
-  const Spans* spans = frame.spans;
-  if (plan.cell_shift_count > 0) {
-    shifted_spans = *frame.spans;
-    for (std::size_t i = 0; i < plan.cell_shift_count; ++i) {
-      const CellShift& s = plan.cell_shifts[i];
-      shifted_spans[static_cast<std::size_t>(s.row)].add(s.last);
-    }
-    spans = &shifted_spans;
+  RowSet to_edge = 0;
+  for (std::size_t i = 0; i < plan.cell_shift_count; ++i) {
+    const CellShift& s = plan.cell_shifts[i];
+    if (s.last == kColumns - 1) to_edge |= row_bit(s.row);
   }
   if (plan.has_lines) {
     const LineShift& s = plan.lines;
@@ -188,7 +183,9 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
       if (row == kLastRow) painter.set_autowrap(false);
       const bool moved = (plan.has_lines && row >= plan.lines.top && row <= plan.lines.bottom) ||
                          (plan.has_block && row >= plan.block.top && row <= plan.block.bottom);
-      painter.paint_row(row, moved ? kWholeRow : (*spans)[static_cast<std::size_t>(row)]);
+      Span span = moved ? kWholeRow : (*frame.spans)[static_cast<std::size_t>(row)];
+      if ((to_edge & row_bit(row)) != 0) span.last = kColumns - 1;
+      painter.paint_row(row, span);
     }
   }
   painter.finish();

@@ -303,11 +303,7 @@ class Painter {
       region_bottom_ = -1;
     } else {
       EscapeBuffer bytes;
-      bytes.add("\x1b[");
-      bytes.add_number(top + 1);
-      bytes.add(';');
-      bytes.add_number(bottom + 1);
-      bytes.add('r');
+      add_margins(bytes, top, bottom, 'r');
       sink_->control(bytes.view());
       region_top_ = top;
       region_bottom_ = bottom;
@@ -321,15 +317,9 @@ class Painter {
   // unknown.
   void scroll_block(int top, int bottom, int left, int right, int by) {
     EscapeBuffer bytes;
-    bytes.add("\x1b[?69h\x1b[");
-    bytes.add_number(top + 1);
-    bytes.add(';');
-    bytes.add_number(bottom + 1);
-    bytes.add("r\x1b[");
-    bytes.add_number(left + 1);
-    bytes.add(';');
-    bytes.add_number(right + 1);
-    bytes.add('s');
+    bytes.add("\x1b[?69h");
+    add_margins(bytes, top, bottom, 'r');
+    add_margins(bytes, left, right, 's');
     sink_->control(bytes.view());
     sink_->count(std::abs(by), by > 0 ? 'S' : 'T');
     sink_->control(kMarginsOff);
@@ -363,6 +353,15 @@ class Painter {
   void finish() { set_autowrap(false); }
 
  private:
+  // DECSTBM ('r') or DECSLRM ('s') for the rows or columns `first` to `last`.
+  static void add_margins(EscapeBuffer& bytes, int first, int last, char final_byte) {
+    bytes.add("\x1b[");
+    bytes.add_number(first + 1);
+    bytes.add(';');
+    bytes.add_number(last + 1);
+    bytes.add(final_byte);
+  }
+
   // Where a move to `row` may start from: the cursor, unless a relative move from it would
   // stop at a margin of the scrolling region (or scroll it) on the way; then nowhere known, so
   // that the move is absolute.
