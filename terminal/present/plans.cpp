@@ -181,13 +181,15 @@ bool find_cell_shift(const Frame& frame, const Look* target, const Look* shown, 
   int last = span.last;
   while (target[last] == shown[last]) --last;
   if (last - first < 2) return false;
-  // On a terminal that ends where the picture does, a run reaching to the last column through
-  // cells all alike (a line's blank end) needs no deletion to keep what lies right of it.
+  // On a terminal that ends where the picture does, a run moved right to the last column
+  // through cells all alike (a line's blank end) needs no deletion to keep what lies right of
+  // it: only the cells it pushes into those alike ones can come out wrong.
+  bool to_edge = false;
   if (frame.exact_width && last + 1 < kColumns) {
     const Look tail = target[last + 1];
     int c = last + 2;
     while (c < kColumns && target[c] == tail) ++c;
-    if (c == kColumns) last = kColumns - 1;
+    to_edge = c == kColumns;
   }
   std::ptrdiff_t best_gain = static_cast<std::ptrdiff_t>(kLeastCellGain);
   bool any = false;
@@ -197,8 +199,10 @@ bool find_cell_shift(const Frame& frame, const Look* target, const Look* shown, 
   // on must be wanted at `first`.
   const auto consider = [&](int by) {
     const int n = std::abs(by);
+    const bool edge = to_edge && by > 0;
+    const int end = edge ? std::min(last + n, kColumns - 1) : last;
     std::ptrdiff_t gain = 0;
-    for (int c = first; c <= last; ++c) {
+    for (int c = first; c <= end; ++c) {
       const bool entered = by > 0 ? c < first + n : c > last - n;
       const bool right_after = !entered && target[c] == shown[c - by];
       const bool right_before = target[c] == shown[c];
@@ -209,7 +213,7 @@ bool find_cell_shift(const Frame& frame, const Look* target, const Look* shown, 
     }
     if (gain > best_gain) {
       best_gain = gain;
-      found = CellShift{row, first, last, by};
+      found = CellShift{row, first, edge ? kColumns - 1 : last, by};
       any = true;
     }
   };
