@@ -45,8 +45,8 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kValgrind = WENDRIL_VALGRIND;
 
 // Targets.
-constexpr double kMostBytesPerKey = 55.0;
-constexpr double kMostBytesPerKeyWithMargins = 25.0;
+constexpr double kMostBytesPerKey = 50.0;
+constexpr double kMostBytesPerKeyWithMargins = 22.0;
 constexpr double kMostStartupRatio = 1.1;
 constexpr double kMostBurstBytes = 8000.0;
 constexpr double kMostInstructionsPerKey = 12000.0;

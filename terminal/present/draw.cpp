@@ -36,8 +36,11 @@ struct CellEdit {
 // Moved left, the deletion is at its start and the insertion at its end. Deleting first keeps
 // every cell of the row on the screen between the two. Each kind is made column by column, so
 // that the cursor goes straight down between them.
+// On a terminal that ends where the picture does, nothing lies right of a span that reaches the
+// last column: the cells pushed off it need no deletion, nor the blanks pulled in an insertion.
 struct CellEdits {
-  std::size_t count = 0;
+  std::size_t deletion_count = 0;
+  std::size_t insertion_count = 0;
   std::array<CellEdit, kRows> deletions;
   std::array<CellEdit, kRows> insertions;
 };
@@ -56,19 +59,22 @@ void sort_edits(std::array<CellEdit, kRows>& edits, std::size_t count) {
   }
 }
 
-CellEdits edits_of(const Plan& plan) {
+CellEdits edits_of(const Frame& frame, const Plan& plan) {
   CellEdits edits;
   for (std::size_t i = 0; i < plan.cell_shift_count; ++i) {
     const CellShift& s = plan.cell_shifts[i];
     const int n = std::abs(s.by);
+    const bool at_edge = frame.exact_width && s.last == kColumns - 1;
     const int del = s.by > 0 ? s.last + 1 - n : s.first;
     const int ins = s.by > 0 ? s.first : s.last + 1 - n;
-    edits.deletions[edits.count] = CellEdit{s.row, del, n};
-    edits.insertions[edits.count] = CellEdit{s.row, ins, n};
-    ++edits.count;
+    // Written in insert mode, the cells that enter are inserted wherever they are.
+    if (!(at_edge && s.by > 0)) edits.deletions[edits.deletion_count++] = CellEdit{s.row, del, n};
+    if (!(at_edge && s.by < 0 && !plan.insert_mode)) {
+      edits.insertions[edits.insertion_count++] = CellEdit{s.row, ins, n};
+    }
   }
-  sort_edits(edits.deletions, edits.count);
-  sort_edits(edits.insertions, edits.count);
+  sort_edits(edits.deletions, edits.deletion_count);
+  sort_edits(edits.insertions, edits.insertion_count);
   return edits;
 }
 
@@ -77,24 +83,27 @@ CellEdits edits_of(const Plan& plan) {
 template <typename Sink>
 std::size_t first_insertion(const Frame& frame, const CellEdits& edits,
                             const Painter<Sink>& painter) {
+  const std::size_t count = edits.insertion_count;
+  if (count == 0) return 0;
   const int column = edits.insertions[0].column;
-  std::size_t first = edits.count;
-  for (std::size_t i = 0; i < edits.count; ++i) {
+  std::size_t first = count;
+  for (std::size_t i = 0; i < count; ++i) {
     const CellEdit& e = edits.insertions[i];
     if (e.column != column) return 0;
-    if (first == edits.count && painter.draws(frame.at(e.row, e.column))) first = i;
+    if (first == count && painter.draws(frame.at(e.row, e.column))) first = i;
   }
-  return first == edits.count ? 0 : first;
+  return first == count ? 0 : first;
 }
 
 // Whether the deletions, where they go down one column row after row, are cheaper made from the
 // bottom up: the moves to the column and from it to `next` may be shorter that way, though each
 // step up costs more than a line feed.
 bool deletes_upwards(const CellEdits& edits, CursorPlace cursor, CursorPlace next) {
+  const std::size_t count = edits.deletion_count;
+  if (cursor.row < 0 || count < 2 || next.row < 0) return false;
   const CellEdit& top = edits.deletions[0];
-  const CellEdit& bottom = edits.deletions[edits.count - 1];
-  if (cursor.row < 0 || edits.count < 2) return false;
-  for (std::size_t i = 1; i < edits.count; ++i) {
+  const CellEdit& bottom = edits.deletions[count - 1];
+  for (std::size_t i = 1; i < count; ++i) {
     const CellEdit& e = edits.deletions[i];
     if (e.column != top.column || e.row != top.row + static_cast<int>(i)) return false;
   }
@@ -114,22 +123,20 @@ bool deletes_upwards(const CellEdits& edits, CursorPlace cursor, CursorPlace nex
 template <typename Sink>
 PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Plan& plan,
                   Sink& sink) {
-  Painter<Sink> painter(frame, shown, start.pen, start.cursor, sink);
+  Painter<Sink> painter(frame, shown, start, sink);
   RowSet rows = frame.changed;
+  // A run of cells shifted may reach past the changes to the last column: what it moved there
+  // is painted too.
+  RowSet to_edge = 0;
+  for (std::size_t i = 0; i < plan.cell_shift_count; ++i) {
+    const CellShift& s = plan.cell_shifts[i];
+    if (s.last == kColumns - 1) to_edge |= row_bit(s.row);
+  }
   if (plan.has_lines) {
     const LineShift& s = plan.lines;
     const Style pen = line_pen(frame, s, painter.pen());
     painter.set_pen(pen);
-    const int n = std::abs(s.by);
-    if (s.by > 0) {
-      // Up: delete at the top; below the block, insert to push back what came up.
-      painter.delete_lines(s.top, n);
-      if (s.bottom < kLastRow) painter.insert_lines(s.bottom + 1 - n, n);
-    } else {
-      // Down: delete at the block's end what leaves it, then insert at the top.
-      painter.delete_lines(s.bottom + 1 - n, n);
-      painter.insert_lines(s.top, n);
-    }
+    painter.scroll_lines(s.top, s.bottom, s.by);
     move_rows(shown, s.top, s.bottom, 0, kColumns - 1, s.by, blank_in(pen));
     for (int r = s.top; r <= s.bottom; ++r) rows |= row_bit(r);
   }
@@ -140,26 +147,31 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
     for (int r = b.top; r <= b.bottom; ++r) rows |= row_bit(r);
   }
   if (plan.cell_shift_count > 0) {
-    const CellEdits edits = edits_of(plan);
+    for (std::size_t i = 0; i < plan.cell_shift_count; ++i) {
+      painter.reach_region_for_cells(plan.cell_shifts[i].row);
+    }
+    const CellEdits edits = edits_of(frame, plan);
     const std::size_t first = first_insertion(frame, edits, painter);
-    const CellEdit& next = edits.insertions[first];
-    const bool upwards =
-        deletes_upwards(edits, painter.cursor(), CursorPlace{next.row, next.column});
-    for (std::size_t i = 0; i < edits.count; ++i) {
-      const CellEdit& e = edits.deletions[upwards ? edits.count - 1 - i : i];
+    const CursorPlace next = edits.insertion_count > 0 ? CursorPlace{edits.insertions[first].row,
+                                                                     edits.insertions[first].column}
+                                                       : CursorPlace{};
+    const bool upwards = deletes_upwards(edits, painter.cursor(), next);
+    const std::size_t deletions = edits.deletion_count;
+    for (std::size_t i = 0; i < deletions; ++i) {
+      const CellEdit& e = edits.deletions[upwards ? deletions - 1 - i : i];
       painter.delete_cells(e.row, e.column, e.count);
     }
     for (std::size_t i = 0; i < plan.cell_shift_count; ++i) apply_cells(shown, plan.cell_shifts[i]);
     if (plan.insert_mode) painter.set_insert_mode(true);
-    for (std::size_t k = 0; k < edits.count; ++k) {
-      const CellEdit& e = edits.insertions[(first + k) % edits.count];
+    const std::size_t insertions = edits.insertion_count;
+    for (std::size_t k = 0; k < insertions; ++k) {
+      const CellEdit& e = edits.insertions[(first + k) % insertions];
       if (plan.insert_mode) {
         painter.insert_glyphs(e.row, e.column, e.count);
       } else {
         painter.insert_cells(e.row, e.column, e.count);
       }
     }
-    painter.set_insert_mode(false);
   }
   // A repaint without shifts, on a terminal that ends where the picture does, runs each row on
   // into the next, which saves a move a row.
@@ -171,11 +183,14 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
       if (row == kLastRow) painter.set_autowrap(false);
       const bool moved = (plan.has_lines && row >= plan.lines.top && row <= plan.lines.bottom) ||
                          (plan.has_block && row >= plan.block.top && row <= plan.block.bottom);
-      painter.paint_row(row, moved ? kWholeRow : (*frame.spans)[static_cast<std::size_t>(row)]);
+      Span span = moved ? kWholeRow : (*frame.spans)[static_cast<std::size_t>(row)];
+      if ((to_edge & row_bit(row)) != 0) span.last = kColumns - 1;
+      painter.paint_row(row, span);
     }
   }
   painter.finish();
-  return PenAndCursor{painter.pen(), painter.cursor()};
+  return PenAndCursor{painter.pen(), painter.cursor(), painter.insert_mode(), painter.region_top(),
+                      painter.region_bottom()};
 }
 
 }  // namespace

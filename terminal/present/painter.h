@@ -150,18 +150,26 @@ class CountSink {
 template <typename Sink>
 class Painter {
  public:
-  Painter(const Frame& frame, Looks& shown, Style pen, CursorPlace cursor, Sink& sink)
+  // `start`: the pen, cursor and modes the terminal has.
+  template <typename Start>
+  Painter(const Frame& frame, Looks& shown, const Start& start, Sink& sink)
       : frame_(&frame),
         shown_(&shown),
-        pen_(pen),
-        pen_key_(drawn_key(pen)),
-        cursor_(cursor),
-        sink_(&sink) {}
+        pen_(start.pen),
+        pen_key_(drawn_key(start.pen)),
+        cursor_(start.cursor),
+        sink_(&sink),
+        insert_mode_(start.insert_mode),
+        region_top_(start.region_top),
+        region_bottom_(start.region_bottom) {}
 
   [[nodiscard]] Style pen() const { return pen_; }
   // Whether the pen draws `look` as it stands.
   [[nodiscard]] bool draws(Look look) const { return style_key(look) == pen_key_; }
   [[nodiscard]] CursorPlace cursor() const { return cursor_; }
+  [[nodiscard]] bool insert_mode() const { return insert_mode_; }
+  [[nodiscard]] int region_top() const { return region_top_; }
+  [[nodiscard]] int region_bottom() const { return region_bottom_; }
 
   // Draws every cell of the row within `span` that the terminal does not show as it should,
   // left to right.
@@ -173,6 +181,8 @@ class Painter {
                                     slot(span.last - span.first + 1) * sizeof(Look)) == 0) {
       return;
     }
+    // Cells are written over, not pushed along.
+    set_insert_mode(false);
     for (int column = span.first; column <= span.last;) {
       const Look look = target[column];
       if (shown[column] == look) {
@@ -267,15 +277,39 @@ class Painter {
     }
     advance(column + count);
   }
-  // DL and IL at `row`. Terminals disagree on the column the cursor is left in, so it is taken
-  // to the row's start first, where every one leaves it.
-  void delete_lines(int row, int count) {
-    move_to(row, 0);
-    sink_->count(count, 'M');
+  // Moves rows `top` to `bottom` up by `by` (down for a negative `by`), the rows brought in
+  // blank: inside a scrolling region round them, by line feeds on its last row or reverse
+  // indexes on its first. The region is set only where it is not already (the whole screen is
+  // that region where the screen ends with the picture), and stays set. The cursor keeps its
+  // column.
+  void scroll_lines(int top, int bottom, int by) {
+    set_region(top, bottom);
+    const int row = by > 0 ? bottom : top;
+    move_to(row, std::max(cursor_.row >= 0 ? cursor_.column : 0, 0));
+    for (int i = 0; i < std::abs(by); ++i) sink_->control(by > 0 ? "\n" : "\x1bM");
   }
-  void insert_lines(int row, int count) {
-    move_to(row, 0);
-    sink_->count(count, 'L');
+  // Inserting and deleting cells works only inside the scrolling region (libvterm ignores it
+  // elsewhere): for a row outside it, the region is reset to the whole screen first.
+  void reach_region_for_cells(int row) {
+    if (region_bottom_ >= 0 && (row < region_top_ || row > region_bottom_)) set_region(0, -1);
+  }
+  // DECSTBM; setting it takes the cursor home. A bottom of -1 resets it to the whole screen.
+  void set_region(int top, int bottom) {
+    const bool whole = bottom < 0 || (top == 0 && bottom == kRows - 1 && frame_->exact_height);
+    if (whole ? region_bottom_ < 0 : (top == region_top_ && bottom == region_bottom_)) return;
+    if (whole) {
+      sink_->control("\x1b[r");
+      region_top_ = 0;
+      region_bottom_ = -1;
+    } else {
+      EscapeBuffer bytes;
+      add_margins(bytes, top, bottom, 'r');
+      sink_->control(bytes.view());
+      region_top_ = top;
+      region_bottom_ = bottom;
+    }
+    cursor_ = CursorPlace{0, 0};
+    wrapped_to_ = CursorPlace{};
   }
 
   // Scrolls the rectangle up (down for a negative `by`) inside margins set round it, which are
@@ -283,20 +317,21 @@ class Painter {
   // unknown.
   void scroll_block(int top, int bottom, int left, int right, int by) {
     EscapeBuffer bytes;
-    bytes.add("\x1b[?69h\x1b[");
-    bytes.add_number(top + 1);
-    bytes.add(';');
-    bytes.add_number(bottom + 1);
-    bytes.add("r\x1b[");
-    bytes.add_number(left + 1);
-    bytes.add(';');
-    bytes.add_number(right + 1);
-    bytes.add('s');
+    bytes.add("\x1b[?69h");
+    add_margins(bytes, top, bottom, 'r');
+    add_margins(bytes, left, right, 's');
     sink_->control(bytes.view());
     sink_->count(std::abs(by), by > 0 ? 'S' : 'T');
     sink_->control(kMarginsOff);
     cursor_ = CursorPlace{};
+    region_top_ = 0;
+    region_bottom_ = -1;
   }
+
+  // Takes the cursor to (row, column) to leave it there: a move, or writing again the few cells
+  // just left of it that show what they should in the pen as it stands, where that is shorter
+  // (a space typed onto a blank cell costs the space, not a move).
+  void place_cursor(int row, int column) { reach(row, column, pen_, true); }
 
   void set_pen(Style pen) {
     if (pen == pen_) return;
@@ -307,18 +342,36 @@ class Painter {
 
   void move_to(int row, int column) {
     if (cursor_.row == row && cursor_.column == column) return;
-    sink_->move(cursor_, row, column);
+    sink_->move(move_from(row), row, column);
     cursor_ = CursorPlace{row, column};
     wrapped_to_ = CursorPlace{};
   }
 
-  // Sends any control the painter left on (insert mode, autowrap).
-  void finish() {
-    set_insert_mode(false);
-    set_autowrap(false);
-  }
+  // Sends any control the painter left on that the presenter does not keep (autowrap). Insert
+  // mode stays as it is: the presenter records it, and the next frame's insertions need no
+  // switch.
+  void finish() { set_autowrap(false); }
 
  private:
+  // DECSTBM ('r') or DECSLRM ('s') for the rows or columns `first` to `last`.
+  static void add_margins(EscapeBuffer& bytes, int first, int last, char final_byte) {
+    bytes.add("\x1b[");
+    bytes.add_number(first + 1);
+    bytes.add(';');
+    bytes.add_number(last + 1);
+    bytes.add(final_byte);
+  }
+
+  // Where a move to `row` may start from: the cursor, unless a relative move from it would
+  // stop at a margin of the scrolling region (or scroll it) on the way; then nowhere known, so
+  // that the move is absolute.
+  [[nodiscard]] CursorPlace move_from(int row) const {
+    if (region_bottom_ < 0 || cursor_.row < 0) return cursor_;
+    const bool down_past = cursor_.row <= region_bottom_ && row > region_bottom_;
+    const bool up_past = cursor_.row >= region_top_ && row < region_top_;
+    return down_past || up_past ? CursorPlace{} : cursor_;
+  }
+
   // The style a cleared or erased cell takes: xterm and libvterm give it the pen's colours, and
   // libvterm its attributes too, so erasing is used only with a pen without attributes. A
   // terminal that erases in its default colours instead agrees only for the default pen.
@@ -393,7 +446,7 @@ class Painter {
     // After a row ran on with autowrap, glyphs written from the start of the next row need no
     // move: writing through to `column` from there may be the cheapest way.
     const bool wrapped = for_glyph && wrapped_to_.row == row;
-    const RowMoves moves(cursor_, row);
+    const RowMoves moves(move_from(row), row);
     const auto move_size_to = [&](int from) {
       return wrapped && from == 0 ? std::size_t{0} : static_cast<std::size_t>(moves.to(from));
     };
@@ -447,6 +500,8 @@ class Painter {
   CursorPlace cursor_;
   Sink* sink_;
   bool insert_mode_ = false;
+  int region_top_ = 0;
+  int region_bottom_ = -1;  // -1: the whole screen
   bool autowrap_ = false;
   CursorPlace wrapped_to_;  // where the next glyph goes after a row ran on with autowrap; or none
 };

@@ -181,6 +181,16 @@ bool find_cell_shift(const Frame& frame, const Look* target, const Look* shown, 
   int last = span.last;
   while (target[last] == shown[last]) --last;
   if (last - first < 2) return false;
+  // On a terminal that ends where the picture does, a run moved right to the last column
+  // through cells all alike (a line's blank end) needs no deletion to keep what lies right of
+  // it: only the cells it pushes into those alike ones can come out wrong.
+  bool to_edge = false;
+  if (frame.exact_width && last + 1 < kColumns) {
+    const Look tail = target[last + 1];
+    int c = last + 2;
+    while (c < kColumns && target[c] == tail) ++c;
+    to_edge = c == kColumns;
+  }
   std::ptrdiff_t best_gain = static_cast<std::ptrdiff_t>(kLeastCellGain);
   bool any = false;
   const int most = std::min(kMaxCellShift, last - first - 1);
@@ -189,8 +199,10 @@ bool find_cell_shift(const Frame& frame, const Look* target, const Look* shown, 
   // on must be wanted at `first`.
   const auto consider = [&](int by) {
     const int n = std::abs(by);
+    const bool edge = to_edge && by > 0;
+    const int end = edge ? std::min(last + n, kColumns - 1) : last;
     std::ptrdiff_t gain = 0;
-    for (int c = first; c <= last; ++c) {
+    for (int c = first; c <= end; ++c) {
       const bool entered = by > 0 ? c < first + n : c > last - n;
       const bool right_after = !entered && target[c] == shown[c - by];
       const bool right_before = target[c] == shown[c];
@@ -201,7 +213,7 @@ bool find_cell_shift(const Frame& frame, const Look* target, const Look* shown, 
     }
     if (gain > best_gain) {
       best_gain = gain;
-      found = CellShift{row, first, last, by};
+      found = CellShift{row, first, edge ? kColumns - 1 : last, by};
       any = true;
     }
   };
@@ -216,7 +228,8 @@ bool find_cell_shift(const Frame& frame, const Look* target, const Look* shown, 
 
 }  // namespace
 
-Plan find_shifts(const Frame& frame, const Looks& shown, Style pen, PlanWork& work) {
+Plan find_shifts(const Frame& frame, const Looks& shown, PenAndCursor start, PlanWork& work) {
+  const Style pen = start.pen;
   Plan plan;
   if (!frame.features->insert_delete || frame.changed == 0) return plan;
   // The rows as they would stand after a line shift, for looking for cell shifts in them.
@@ -250,9 +263,9 @@ Plan find_shifts(const Frame& frame, const Looks& shown, Style pen, PlanWork& wo
       plan.cell_shifts[plan.cell_shift_count++] = s;
     }
   }
-  // Inserting in insert mode costs its two switches once; inserting blanks costs a control for
-  // each row.
-  plan.insert_mode = plan.cell_shift_count > 1;
+  // Inserting in insert mode costs its switch on once (nothing where a frame before left it on);
+  // inserting blanks costs a control for each row.
+  plan.insert_mode = plan.cell_shift_count > 1 || (plan.cell_shift_count == 1 && start.insert_mode);
   return plan;
 }
 

@@ -60,10 +60,17 @@ struct Plan {
   [[nodiscard]] bool shifts() const { return has_lines || has_block || cell_shift_count > 0; }
 };
 
-// Where drawing a frame started, and where it left the terminal.
+// Where drawing a frame started, and where it left the terminal: the pen, the cursor and the
+// modes a batch may leave set for the next one (insert mode: the next frame's insertions then
+// need no switch, and painting turns it off only where it writes over cells).
 struct PenAndCursor {
   Style pen;
   CursorPlace cursor;
+  bool insert_mode = false;
+  // The scrolling region, rows `region_top` to `region_bottom`; a bottom of -1 is the whole
+  // screen (the region reset). Kept set, the next frame's lines moved inside it need no setting.
+  int region_top = 0;
+  int region_bottom = -1;
 };
 
 // Working memory for choosing a plan: what the terminal would show under each one priced.
@@ -72,7 +79,7 @@ struct PlanWork {
 };
 
 // Step 2, find the shifts: the block of rows moved up or down and the runs of cells moved
-// sideways that would save enough glyphs to be worth pricing. `pen` is the terminal's.
-Plan find_shifts(const Frame& frame, const Looks& shown, Style pen, PlanWork& work);
+// sideways that would save enough glyphs to be worth pricing, from the terminal's pen and modes.
+Plan find_shifts(const Frame& frame, const Looks& shown, PenAndCursor start, PlanWork& work);
 
 }  // namespace wendril::terminal::drawing

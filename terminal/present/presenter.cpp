@@ -132,6 +132,7 @@ void Presenter::invalidate() {
   cursor_column_ = -1;
   cursor_visible_ = -1;
   cursor_style_ = -1;
+  modes_ = PresenterModes{};
 }
 
 void Presenter::set_terminal_size(int rows, int columns) {
@@ -153,7 +154,8 @@ void Presenter::present(const Picture& picture, std::string& out) {
   if (features_.synchronized_update) out.append(kBeginUpdate);
   const std::size_t content_start = out.size();
 
-  PenAndCursor start{unpack(pen_), CursorPlace{cursor_row_, cursor_column_}};
+  PenAndCursor start{unpack(pen_), CursorPlace{cursor_row_, cursor_column_}, modes_.insert,
+                     modes_.region_top, modes_.region_bottom};
   if (!valid_) {
     // Clear with the pen reset, so the screen outside the picture keeps the terminal's own
     // colours; cells that need an explicit colour are painted below. The modes that move where
@@ -180,7 +182,7 @@ void Presenter::present(const Picture& picture, std::string& out) {
   Frame frame{&memory.target, &memory.glyphs, &features_,    changed,
               &memory.spans,  exact_width_,   exact_height_, !valid_};
   // Step 2, find the shifts.
-  const Plan shifts = find_shifts(frame, memory.shown, start.pen, memory.plan_work);
+  const Plan shifts = find_shifts(frame, memory.shown, start, memory.plan_work);
   // Steps 3 and 4, plan and paint: with the shifts (then every cell they did not supply) or
   // without, whichever the painter prices cheaper.
   PenAndCursor painted =
@@ -191,8 +193,9 @@ void Presenter::present(const Picture& picture, std::string& out) {
     if (trace_ != nullptr) *trace_ += "  cursor\n";
     ByteSink sink(out, features_.colour, trace_);
     if (painted.cursor != CursorPlace{picture.cursor_row, picture.cursor_column}) {
-      sink.move(painted.cursor, picture.cursor_row, picture.cursor_column);
-      painted.cursor = CursorPlace{picture.cursor_row, picture.cursor_column};
+      Painter<ByteSink> painter(frame, memory.shown, painted, sink);
+      painter.place_cursor(picture.cursor_row, picture.cursor_column);
+      painted.cursor = painter.cursor();
     }
     const int style = cursor_style_for(picture);
     if (features_.cursor_shape && style != cursor_style_) {
@@ -224,6 +227,9 @@ void Presenter::present(const Picture& picture, std::string& out) {
   cursor_row_ = painted.cursor.row;
   cursor_column_ = painted.cursor.column;
   cursor_visible_ = cursor_on ? 1 : 0;
+  modes_.insert = painted.insert_mode;
+  modes_.region_top = painted.region_top;
+  modes_.region_bottom = painted.region_bottom;
   valid_ = true;
   unknown_on_failure.presenter = nullptr;
 }

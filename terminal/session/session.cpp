@@ -49,6 +49,9 @@ std::string size_notice(TerminalSize size, bool synchronized) {
   };
   std::string out;
   if (synchronized) out += controls::kBeginUpdate;
+  // The presenter's last batch may have left insert mode or a scrolling region set: the notice is
+  // written without them.
+  out += kPresenterModesReset;
   out += controls::kResetPen;
   out += controls::kHideCursor;
   out += controls::kCursorHome;

@@ -1,6 +1,7 @@
 // The cursor: shown only while the BIOS shape shows it, at its place, in its shape.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -82,6 +83,51 @@ TEST_F(Cursor, UnchangedCursorSendsNothing) {
   EXPECT_EQ(count_csi(out, 'h', "?25") + count_csi(out, 'l', "?25"), 0)
       << "the cursor stays shown while cells change";
   EXPECT_EQ(terminal_.differences(q), "");
+}
+
+// Typing at a visible cursor: each key writes its glyph where the cursor stands and the cursor
+// moves on. A space typed onto a blank cell changes no cell: the cursor is taken on by writing
+// the space again, one byte, where a move costs three.
+TEST_F(Cursor, TypingCostsAByteAKeyBlankCellsToo) {
+  Picture p = with_cursor(6, 10);
+  terminal_.show(p);
+  const std::string typed = "ab  c d";
+  for (std::size_t k = 0; k < typed.size(); ++k) {
+    const int column = 10 + static_cast<int>(k);
+    put(p, 6, column, static_cast<std::uint16_t>(0x0700 | static_cast<unsigned char>(typed[k])));
+    p.cursor_column = static_cast<std::uint8_t>(column + 1);
+    EXPECT_EQ(terminal_.show(p), std::string(1, typed[k])) << "key " << k;
+    EXPECT_EQ(terminal_.differences(p), "") << "key " << k;
+  }
+}
+
+// Typed into the middle of a line on a terminal known to be 80 columns wide, a character pushes
+// the rest of the line right in insert mode; nothing lies right of column 80 to be kept by
+// deleting there first. Insert mode stays on for the next key.
+TEST(Typing, InsertedCharactersOnAKnown80ColumnTerminalCostLittle) {
+  PresentedTerminal terminal(TerminalFeatures{});
+  terminal.presenter().set_terminal_size(terminal::kRows, terminal::kColumns);
+  Picture p = blank_picture();
+  const std::string line =
+      "the quick brown fox jumps over the lazy dog and runs on to the end of it";
+  put_text(p, 3, 0, line, 0x07);
+  p.cursor_row = 3;
+  p.cursor_column = 4;
+  p.cursor_start = 6;
+  p.cursor_end = 7;
+  terminal.show(p);
+  std::string text = line;
+  std::size_t most = 0;
+  for (int k = 0; k < 6; ++k) {
+    text.insert(static_cast<std::size_t>(4 + k), 1, static_cast<char>('A' + k));
+    put_text(p, 3, 0, text.substr(0, terminal::kColumns), 0x07);
+    p.cursor_column = static_cast<std::uint8_t>(5 + k);
+    const std::string bytes = terminal.show(p);
+    ASSERT_EQ(terminal.differences(p), "") << "key " << k;
+    EXPECT_EQ(count_csi(bytes, 'P'), 0) << "key " << k;
+    most = std::max(most, bytes.size());
+  }
+  EXPECT_LE(most, 6U);
 }
 
 // A place off the 80 x 25 screen shows no cursor, as on the adapter, rather than one clamped to

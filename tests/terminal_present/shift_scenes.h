@@ -52,10 +52,12 @@ class ShiftScenes {
     }
   }
 
-  // A block of rows moved up or down, the rows brought in written with new text.
+  // A block of rows moved up or down (now and then the whole screen), the rows brought in
+  // written with new text.
   void scroll_rows() {
-    const int top = below(terminal::kRows - 2);
-    const int bottom = top + 1 + below(terminal::kRows - top - 1);
+    const bool whole = below(4) == 0;
+    const int top = whole ? 0 : below(terminal::kRows - 2);
+    const int bottom = whole ? terminal::kRows - 1 : top + 1 + below(terminal::kRows - top - 1);
     const int n = 1 + below(std::min(3, bottom - top));
     const bool up = below(2) == 0;
     terminal::Picture was = under_;

@@ -9,6 +9,7 @@
 #include <array>
 #include <ostream>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -144,12 +145,39 @@ TEST_P(Shifts, EveryPictureIsExactAndNothingOutsideIsTouched) {
   int shifts = 0;
   int erases_in_colour = 0;
   int scrolled_blocks = 0;
+  int screen_scrolls = 0;
   for (int frame = 0; frame < 300; ++frame) {
     scenes.change();
     Picture picture = scenes.picture();
     picture.mode = c.mode;
+    const bool region_kept = terminal.presenter().modes().region_bottom >= 0;
+    std::string trace;
+    terminal.presenter().set_trace(&trace);
     const std::string bytes = terminal.show(picture);
+    terminal.presenter().set_trace(nullptr);
     ASSERT_EQ(terminal.differences(picture), "") << "frame " << frame;
+    // Line feeds and reverse indexes sent as controls (not moves) scroll the region: the whole
+    // screen only where it ends with the picture, else a region set round the rows (now or by
+    // a frame before).
+    const std::size_t scroll = std::min(trace.find("control 1: ^J"), trace.find("control 2: ESCM"));
+    if (scroll != std::string::npos) {
+      ++screen_scrolls;
+      static const std::regex kRegionSet("control [0-9]+: ESC\\[[0-9]+;[0-9]+r");
+      ASSERT_TRUE(c.exact_size || region_kept ||
+                  std::regex_search(trace.substr(0, scroll), kRegionSet))
+          << "frame " << frame << ": the screen scrolled\n"
+          << trace;
+      // The rows scrolled in come in the pen's colours: in a pen other than the default, that
+      // is an erase in a colour.
+      const std::size_t pen_line = trace.rfind("    pen ", scroll);
+      const bool coloured = pen_line != std::string::npos
+                                ? trace.compare(trace.find(':', pen_line), 8, ": ESC[m\n") != 0
+                                : !pen.is_default();  // the pen the frame began with
+      if (coloured) {
+        ++erases_in_colour;
+        ASSERT_TRUE(c.background_erase) << "frame " << frame << ": rows scrolled in a colour";
+      }
+    }
     if (!c.exact_size) {
       ASSERT_EQ(outside_differences(terminal.screen(1)), "") << "frame " << frame;
     }
@@ -173,6 +201,7 @@ TEST_P(Shifts, EveryPictureIsExactAndNothingOutsideIsTouched) {
     }
   }
   EXPECT_GT(shifts, 100);
+  EXPECT_GT(screen_scrolls, 0);
   if (c.margins) {
     EXPECT_GT(scrolled_blocks, 2);
   }
@@ -236,7 +265,7 @@ TEST_P(Shifts, EveryPlanCostsWhatItPaintsAndDrawsThePicture) {
       if (!span.empty()) changed |= row_bit(r);
     }
     const Frame f{&target, &utf8_glyphs, &features, changed, &spans, c.exact_size, c.exact_size};
-    const Plan shifts = find_shifts(f, shown, state.pen, work);
+    const Plan shifts = find_shifts(f, shown, state, work);
     Plan other_insert = shifts;
     other_insert.insert_mode = !shifts.insert_mode;
     const bool any = shifts.has_lines || shifts.has_block || shifts.cell_shift_count > 0;

@@ -43,6 +43,18 @@ struct TerminalFeatures {
 // own: libvterm reads only the first of several.
 inline constexpr std::string_view kPresenterModesReset = "\x1b[4l\x1b[?6l\x1b[?69l\x1b[r";
 
+// The modes a batch may leave set for the next one, as the presenter takes the terminal to have
+// them: kept only while what the terminal shows is known; a repaint puts them back first
+// (kPresenterModesReset), as every way out does (the session's leave string).
+struct PresenterModes {
+  bool insert = false;  // insert mode (IRM)
+  // The scrolling region (DECSTBM), rows `region_top` to `region_bottom` from 0; a bottom of -1
+  // is the whole screen, the region reset.
+  int region_top = 0;
+  int region_bottom = -1;
+  friend bool operator==(PresenterModes, PresenterModes) = default;
+};
+
 // Keeps what the terminal shows and sends only the difference. The terminal is assumed to be on
 // the alternate screen with autowrap off; the picture sits at its top-left corner.
 class Presenter {
@@ -81,6 +93,8 @@ class Presenter {
   void set_trace(std::string* trace) { trace_ = trace; }
 
   [[nodiscard]] const TerminalFeatures& features() const { return features_; }
+  // The modes the last batch left set. Invalidating forgets them: the next present puts them back.
+  [[nodiscard]] PresenterModes modes() const { return modes_; }
   // The picture last presented (a blank one before the first), kept also after invalidate, so
   // that a caller need not keep its own copy to repaint.
   [[nodiscard]] const Picture& last_presented() const { return shown_picture_; }
@@ -94,6 +108,7 @@ class Presenter {
   int cursor_column_ = -1;   // -1 unknown, also after writing the last column
   int cursor_visible_ = -1;  // -1 unknown, 0 hidden, 1 shown
   int cursor_style_ = -1;    // DECSCUSR value last sent; -1 unknown
+  PresenterModes modes_;     // known while valid_; put back by the repaint otherwise
   bool exact_width_ = false;
   bool exact_height_ = false;
   std::string* trace_ = nullptr;

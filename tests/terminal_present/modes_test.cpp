@@ -1,0 +1,160 @@
+// The modes a batch leaves set (insert mode, the scrolling region, the margins, origin mode) are
+// exactly those the presenter records: read back from the bytes of every batch of long runs of
+// moving pictures, in every set-up of the shifts. A mode left set that the presenter did not
+// record would send the next frame's glyphs, moves or line shifts astray.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "case_name.h"
+#include "presented_terminal.h"
+#include "shift_scenes.h"
+
+namespace wendril::test {
+namespace {
+
+using terminal::ColourDepth;
+using terminal::kModeColour;
+using terminal::kModeMonochrome;
+using terminal::Picture;
+using terminal::PresenterModes;
+using terminal::TerminalFeatures;
+
+// The modes as a terminal holds them, followed through the control sequences it is sent.
+struct HeldModes {
+  bool insert = false;
+  bool origin = false;
+  bool margin_mode = false;
+  std::string region;        // the scrolling region's parameters as last set; "" the whole screen
+  bool margins_set = false;  // left and right margins other than the whole width
+
+  void follow(std::string_view bytes) {
+    for (const ControlSequence& s : control_sequences(bytes)) {
+      if (s.kind != ControlSequence::Kind::kCsi || !s.intermediates.empty()) continue;
+      const bool set = s.final_byte == 'h';
+      if (s.final_byte == 'h' || s.final_byte == 'l') {
+        if (s.parameters == "4") insert = set;
+        if (s.parameters == "?6") origin = set;
+        if (s.parameters == "?69") {
+          margin_mode = set;
+          margins_set = false;  // DECLRMM resets the margins either way
+        }
+      } else if (s.final_byte == 'r') {
+        region = s.parameters;
+      } else if (s.final_byte == 's' && margin_mode) {
+        margins_set = !s.parameters.empty() && s.parameters != "1;80";
+      }
+    }
+  }
+  // Whether these are the modes `recorded` stands for (the rest put back).
+  [[nodiscard]] bool are(PresenterModes recorded) const {
+    const std::string recorded_region = recorded.region_bottom < 0
+                                            ? ""
+                                            : std::to_string(recorded.region_top + 1) + ";" +
+                                                  std::to_string(recorded.region_bottom + 1);
+    return insert == recorded.insert && region == recorded_region && !origin && !margin_mode &&
+           !margins_set;
+  }
+};
+
+std::ostream& operator<<(std::ostream& os, const HeldModes& m) {
+  return os << "insert " << m.insert << ", origin " << m.origin << ", margin mode " << m.margin_mode
+            << ", region \"" << m.region << "\", margins " << m.margins_set;
+}
+
+struct ModesCase {
+  const char* name;
+  std::uint8_t mode;
+  bool margins;
+  bool exact_size;
+  bool background_erase;
+  unsigned seed;
+};
+
+constexpr std::array<ModesCase, 5> kModesCases = {{
+    {"colour", kModeColour, false, false, true, 11},
+    {"colour_exact_size", kModeColour, false, true, true, 12},
+    {"colour_margins", kModeColour, true, false, true, 13},
+    {"mono_margins_exact_size", kModeMonochrome, true, true, true, 14},
+    {"no_background_erase", kModeColour, false, true, false, 15},
+}};
+
+void PrintTo(const ModesCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr int kWalkFramesInInsertMode = 20;
+
+class PresenterModesKept : public ::testing::TestWithParam<ModesCase> {};
+
+// Rows of text with a box over them whose left edge is at `left`: walked sideways, its rows are
+// shifted in insert mode.
+Picture box_over_text(int left) {
+  Picture p = blank_picture();
+  for (int r = 0; r < terminal::kRows; ++r) {
+    for (int col = 0; col < terminal::kColumns; ++col) {
+      put(p, r, col, static_cast<std::uint16_t>(0x0700 | ('a' + (r * 7 + col) % 26)));
+    }
+  }
+  for (int r = 6; r < 11; ++r) {
+    for (int col = left; col < left + 12; ++col) {
+      put(p, r, col, static_cast<std::uint16_t>(0x1F41 + col - left));
+    }
+  }
+  return p;
+}
+
+TEST_P(PresenterModesKept, EveryBatchLeavesTheModesThePresenterRecords) {
+  const ModesCase& c = GetParam();
+  TerminalFeatures features;
+  features.left_right_margins = c.margins;
+  features.background_erase = c.background_erase;
+  PresentedTerminal terminal(features);
+  if (c.exact_size) terminal.presenter().set_terminal_size(terminal::kRows, terminal::kColumns);
+  ShiftScenes scenes(c.seed);
+  HeldModes held;
+  int frames_left_in_insert_mode = 0;
+  for (int frame = 0; frame < 400; ++frame) {
+    scenes.change();
+    // A stretch of the run walks a box right and back, between the scenes' random changes.
+    constexpr int kWalkStart = 150;
+    constexpr int kWalkSteps = 30;
+    const int step = frame - kWalkStart;
+    Picture picture = step >= 0 && step < 2 * kWalkSteps
+                          ? box_over_text(20 + (step < kWalkSteps ? step : 2 * kWalkSteps - step))
+                          : scenes.picture();
+    picture.mode = c.mode;
+    // Now and then the terminal is taken to show something unknown, as after a resume: the
+    // modes are forgotten and put back by the repaint, wherever the frame before left them.
+    if (frame % 97 == 96) {
+      terminal.presenter().invalidate();
+      ASSERT_EQ(terminal.presenter().modes(), PresenterModes{});
+    }
+    std::string trace;
+    terminal.presenter().set_trace(&trace);
+    held.follow(terminal.show(picture));
+    terminal.presenter().set_trace(nullptr);
+    ASSERT_TRUE(held.are(terminal.presenter().modes()))
+        << "frame " << frame << ": the terminal holds " << held;
+    ASSERT_EQ(terminal.differences(picture), "") << "frame " << frame << "\n" << trace;
+    frames_left_in_insert_mode += held.insert ? 1 : 0;
+  }
+  // The box walked sideways leaves batches in insert mode, kept for the next.
+  EXPECT_GT(frames_left_in_insert_mode, kWalkFramesInInsertMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Setups, PresenterModesKept, ::testing::ValuesIn(kModesCases),
+                         wendril::test::CaseName{});
+
+// What a repaint (and the session's leave string, which sends the same) puts back covers every
+// mode the presenter may leave set.
+TEST(PresenterModesReset, PutsBackEveryModeABatchMayLeave) {
+  HeldModes held;
+  held.follow("\x1b[4h\x1b[?69h\x1b[3;9s\x1b[2;25r");
+  held.follow(terminal::kPresenterModesReset);
+  EXPECT_TRUE(held.are(PresenterModes{})) << held;
+}
+
+}  // namespace
+}  // namespace wendril::test
