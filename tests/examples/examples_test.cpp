@@ -17,6 +17,7 @@
 #include "picture_check.h"
 #include "pty_child.h"
 #include "pty_steps.h"
+#include "run_command.h"
 #include "temp_dir.h"
 #include "vterm_screen.h"
 
@@ -495,6 +496,55 @@ TEST(Editor, EditsALineFileSavesAndAsksBeforeDroppingChanges) {
   std::string saved = ">line 001!\nlne 002\n";
   for (int i = 4; i <= 40; ++i) saved += line_name(i) + "\n";
   EXPECT_EQ(read_file(path), saved);
+}
+
+}  // namespace
+}  // namespace wendril::test
+
+namespace wendril::test {
+namespace {
+
+// The menu in tmux, with tmux's own terminal read by libvterm: a click made on the outer terminal
+// reaches the program through tmux (which asks its terminal for the mouse because the program in
+// its pane did), and tmux's terminal has mouse reports off again once the program has ended.
+TEST(MenuInTmux, AClickThroughTmuxChoosesAnItem) {
+  ASSERT_EQ(::access(WENDRIL_TMUX, X_OK), 0) << "tmux cannot be run (install tmux)";
+  const TempDir folder("wendril-tmux-mouse");
+  std::ofstream(folder.path() / "tmux.conf") << "set -g status off\n"
+                                                "set -g default-terminal tmux-256color\n";
+  PtyOptions options;
+  options.program = WENDRIL_TMUX;
+  options.args = {"-L",          "mouse",
+                  "-f",          (folder.path() / "tmux.conf").string(),
+                  "new-session", "-x",
+                  "80",          "-y",
+                  "25",          WENDRIL_MENU_PATH};
+  options.env = {"TERM=xterm-256color", "PATH=/usr/bin:/bin", "LANG=C.UTF-8",
+                 "TMUX_TMPDIR=" + folder.path().string()};
+  options.answer_queries = true;
+  // tmux's server leaves the terminal's process group: it is ended by name, whatever the outcome.
+  struct ServerEnd {
+    const PtyOptions& options;
+    ~ServerEnd() {
+      run_command({WENDRIL_TMUX, "-L", "mouse", "kill-server"}, options.env,
+                  std::chrono::seconds(5));
+    }
+  } server_end{options};
+  PtyChild tmux(options);
+  ASSERT_TRUE(shows(
+      tmux, [](const VtermScreen& s) { return selected_item(s) == 0 && s.mouse_reporting() != 0; },
+      "the menu in tmux, with the mouse asked of tmux's terminal"));
+  constexpr int kClickColumn = kItemColumn + 6;
+  ASSERT_TRUE(type(tmux, sgr_mouse(kLeftButton, kMenuTop + 3, kClickColumn) +
+                             sgr_mouse(kLeftButton, kMenuTop + 3, kClickColumn, true)));
+  ASSERT_TRUE(shows(
+      tmux,
+      [](const VtermScreen& s) { return row(s, 12).find("You chose: About") != std::string::npos; },
+      "the pop-up for the item clicked"));
+  ASSERT_TRUE(type(tmux, "x"));
+  ASSERT_TRUE(type(tmux, "\x1b"));
+  EXPECT_EQ(tmux.wait_exit(kPatience), ExitStatus::exited_with(0));
+  EXPECT_EQ(tmux.screen().mouse_reporting(), 0) << "mouse reports left on in tmux's terminal";
 }
 
 }  // namespace
