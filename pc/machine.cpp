@@ -157,30 +157,35 @@ std::uint64_t begin_frame() {
   return m.display_generation.load();
 }
 
-void snapshot_concurrently(terminal::Picture& picture) {
+namespace {
+
+// The picture's mode and cursor, each read with `read`: plainly on the program's own thread (the
+// one writer), as a relaxed atomic load on any other.
+template <typename Read>
+std::span<const detail::DisplayWord> take_fields(terminal::Picture& picture, Read read) {
   const detail::Machine& m = machine();
-  const std::uint8_t mode = detail::read_published(m.mode);
-  const std::span<const detail::DisplayWord> page = detail::memory_of(mode);
-  for (std::size_t i = 0; i < picture.cells.size(); ++i) {
-    picture.cells[i] = detail::read_published(page[i]);
-  }
-  picture.mode = mode;
-  picture.cursor_row = detail::read_published(m.cursor_row);
-  picture.cursor_column = detail::read_published(m.cursor_column);
-  picture.cursor_start = detail::read_published(m.cursor_start);
-  picture.cursor_end = detail::read_published(m.cursor_end);
+  picture.mode = read(m.mode);
+  picture.cursor_row = read(m.cursor_row);
+  picture.cursor_column = read(m.cursor_column);
+  picture.cursor_start = read(m.cursor_start);
+  picture.cursor_end = read(m.cursor_end);
+  return detail::memory_of(picture.mode).first(picture.cells.size());
+}
+
+}  // namespace
+
+void snapshot_concurrently(terminal::Picture& picture) {
+  const std::span<const detail::DisplayWord> page =
+      take_fields(picture, [](const auto& field) { return detail::read_published(field); });
+  for (std::size_t i = 0; i < page.size(); ++i) picture.cells[i] = detail::read_published(page[i]);
 }
 
 void snapshot_into(terminal::Picture& picture) {
-  const detail::Machine& m = machine();
   static_assert(sizeof picture.cells == detail::kPageBytes);
-  const std::span<const detail::DisplayWord> memory = detail::fitted_memory();
-  std::copy_n(memory.begin(), picture.cells.size(), picture.cells.begin());
-  picture.mode = m.mode;
-  picture.cursor_row = m.cursor_row;
-  picture.cursor_column = m.cursor_column;
-  picture.cursor_start = m.cursor_start;
-  picture.cursor_end = m.cursor_end;
+  // A copy the compiler makes one block move: the program's own thread takes a picture often.
+  const std::span<const detail::DisplayWord> page =
+      take_fields(picture, [](const auto& field) { return field; });
+  std::copy_n(page.begin(), page.size(), picture.cells.begin());
 }
 
 const Counters& counters() { return machine().counters; }

@@ -149,13 +149,7 @@ class TerminalHost final : public Host {
   // which repaints it after a resize or a stop: then an unchanged display is not looked at again.
   void show_now(bool read) {
     deferred_since_.reset();
-    // Before the frame begins, so that a change made from here on asks for the next one.
-    frames_.presented();
-    const std::uint64_t generation = begin_frame();
-    if (read && shown_generation_ == generation) return;
-    snapshot_into(picture_);
-    session_->present(picture_);
-    shown_generation_ = generation;
+    present_display(read, snapshot_into);
   }
 
   // The frame thread's turn: the display as it stands, unless the program's thread has the
@@ -164,14 +158,24 @@ class TerminalHost final : public Host {
   bool present_from_frame_thread() {
     const std::unique_lock lock(session_mutex_, std::try_to_lock);
     if (!lock.owns_lock()) return false;
+    if (session_->given_back()) {
+      frames_.presented();
+      return true;
+    }
+    present_display(true, snapshot_concurrently);
+    return true;
+  }
+
+  // The one way a picture is taken and presented, with `take` as the thread taking it may. With
+  // `skip_unchanged`, a display that has not changed since it was presented is not looked at.
+  void present_display(bool skip_unchanged, void (*take)(terminal::Picture&)) {
+    // Before the frame begins, so that a change made from here on asks for the next one.
     frames_.presented();
-    if (session_->given_back()) return true;
     const std::uint64_t generation = begin_frame();
-    if (shown_generation_ == generation) return true;
-    snapshot_concurrently(picture_);
+    if (skip_unchanged && shown_generation_ == generation) return;
+    take(picture_);
     session_->present(picture_);
     shown_generation_ = generation;
-    return true;
   }
 
   std::unique_ptr<terminal::Session> session_;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "live_probe_run.h"
 #include "pty_child.h"
 #include "pty_steps.h"
 
@@ -24,33 +25,6 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
-PtyOptions probe(std::vector<std::string> args) {
-  PtyOptions options;
-  options.program = WENDRIL_LIVE_PROBE;
-  options.args = std::move(args);
-  options.env = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "TERM=xterm-256color"};
-  Answers answers;
-  answers.synchronized_update = 2;
-  options.answers = answers;
-  options.capture_reports = true;
-  return options;
-}
-
-struct Stored {
-  long n = 0;
-  long long at_us = 0;  // the program's steady clock, the same clock as this process's
-};
-
-std::optional<Stored> parse(const std::optional<std::string>& line) {
-  if (!line) return std::nullopt;
-  std::istringstream in(*line);
-  std::string label;
-  Stored s;
-  in >> label >> s.n >> s.at_us;
-  if (label != "stored") return std::nullopt;
-  return s;
-}
-
 long long now_us() {
   return std::chrono::duration_cast<microseconds>(Clock::now().time_since_epoch()).count();
 }
@@ -58,16 +32,17 @@ long long now_us() {
 long counter_shown(const VtermScreen& screen) { return std::atol(screen.row_text(3).c_str()); }
 
 int measure_delay(int stores) {
-  PtyChild child(probe({"random", std::to_string(stores)}));
+  PtyChild child(live_probe_options({"random", std::to_string(stores)}));
   std::vector<double> delays_ms;
   for (int i = 0; i < stores; ++i) {
-    const std::optional<Stored> stored = parse(child.next_report(kPatience));
+    const std::optional<ProbeReport> stored = next_probe_report(child, kPatience);
     if (!stored) {
       std::fprintf(stderr, "live_display: no report of store %d\n", i + 1);
       return 1;
     }
-    if (!child.pump_until([&] { return counter_shown(child.screen()) >= stored->n; }, kPatience)) {
-      std::fprintf(stderr, "live_display: store %ld never shown\n", stored->n);
+    if (!child.pump_until([&] { return counter_shown(child.screen()) >= stored->value; },
+                          kPatience)) {
+      std::fprintf(stderr, "live_display: store %ld never shown\n", stored->value);
       return 1;
     }
     // A picture that came before this line was read counts from when it was read: never less
@@ -87,8 +62,8 @@ int measure_delay(int stores) {
 }
 
 int measure_idle(int seconds) {
-  PtyChild child(probe({"sleep"}));
-  if (!parse(child.next_report(kPatience)) || !child.settle(kStepQuiet, kPatience)) {
+  PtyChild child(live_probe_options({"sleep"}));
+  if (!next_probe_report(child, kPatience) || !child.settle(kStepQuiet, kPatience)) {
     std::fprintf(stderr, "live_display: the sleeping program did not draw\n");
     return 1;
   }
@@ -103,21 +78,21 @@ int measure_idle(int seconds) {
 }
 
 int measure_storm(int seconds) {
-  PtyChild child(probe({"storm", std::to_string(seconds)}));
+  PtyChild child(live_probe_options({"storm", std::to_string(seconds)}));
   const Clock::time_point start = Clock::now();
-  std::optional<std::string> rounds;
+  std::optional<ProbeReport> rounds;
   while (!rounds && Clock::now() - start < std::chrono::seconds(seconds) + kPatience) {
     child.pump_for(milliseconds(20));
-    const std::optional<std::string> line = child.next_report(milliseconds(0));
-    if (line && line->starts_with("rounds")) rounds = line;
+    const std::optional<ProbeReport> line = next_probe_report(child, milliseconds(0));
+    if (line && line->label == "rounds") rounds = line;
   }
   if (!rounds) return 1;
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-  const int pictures = occurrences(child.output(), "\x1b[?2026h");
+  const int pictures = occurrences(child.output(), kBeginUpdate);
   std::printf(
-      "storing without pause: %.1f pictures a second over %.1f s (%s; target: at most one a 16 ms "
-      "frame, 62.5)\n",
-      pictures / elapsed, elapsed, rounds->c_str());
+      "storing without pause: %.1f pictures a second over %.1f s (%ld rounds of stores; target: at "
+      "most one a 16 ms frame, 62.5)\n",
+      pictures / elapsed, elapsed, rounds->value);
   return 0;
 }
 

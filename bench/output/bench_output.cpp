@@ -12,21 +12,12 @@
 #include "wendril/pc.h"
 #include "wendril/screen.h"
 
+#include "../start_library.h"
+
 namespace {
 
 using namespace wendril;
-
-// A fresh machine and library, with direct output so that every cell shown is one counted store.
-void start_library() {
-  pc::install_headless(3);
-  COLS = 80;
-  LINES = 25;
-  input_mode = 0;
-  pending_key = 0;
-  initscr();
-  vid_select(1);
-  wrefresh(stdscr);
-}
+using bench::start_library;
 
 void scroll_lines(benchmark::State& state, Window* win) {
   const auto length = static_cast<std::size_t>(state.range(0));

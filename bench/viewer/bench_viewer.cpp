@@ -16,6 +16,8 @@
 #include "wendril/screen.h"
 #include "wendril/terminal/presenter.h"
 
+#include "../start_library.h"
+
 namespace {
 
 using namespace wendril;
@@ -76,14 +78,7 @@ struct Viewer {
 };
 
 Viewer start_viewer() {
-  pc::install_headless(3);
-  COLS = 80;
-  LINES = 25;
-  input_mode = 0;
-  pending_key = 0;
-  initscr();
-  vid_select(1);
-  wrefresh(stdscr);
+  bench::start_library();
   Viewer v;
   v.text = newwin(kTextRows, 0, 0, 0);
   set_window_flag(v.text, 1, WF_SCROLL | WF_LEAVE);

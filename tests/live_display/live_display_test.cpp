@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "live_probe_run.h"
 #include "pty_child.h"
 #include "pty_steps.h"
 
@@ -24,40 +25,10 @@ using std::chrono::milliseconds;
 // Far above a frame, so that a loaded machine or a sanitizer build does not fail the test; without
 // a live display the pictures below do not come at all until the program ends.
 constexpr milliseconds kShowPatience{1500};
-constexpr std::string_view kBeginUpdate = "\x1b[?2026h";
-constexpr std::string_view kEndUpdate = "\x1b[?2026l";
-
-PtyOptions probe(std::vector<std::string> args) {
-  PtyOptions options;
-  options.program = WENDRIL_LIVE_PROBE;
-  options.args = std::move(args);
-  options.env = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "TERM=xterm-256color"};
-  Answers answers;
-  answers.synchronized_update = 2;  // known and off: every picture comes in its brackets
-  options.answers = answers;
-  options.capture_reports = true;
-  options.capture_errors = true;
-  return options;
-}
-
-struct Report {
-  std::string label;
-  long value = 0;
-};
-
 // Nothing on descriptor 2: a sanitizer's report of a data race would be there.
 ::testing::AssertionResult said_nothing(const PtyChild& child) {
   if (child.errors().empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "the program said:\n" << child.errors();
-}
-
-std::optional<Report> next_report(PtyChild& child, milliseconds timeout) {
-  const std::optional<std::string> line = child.next_report(timeout);
-  if (!line) return std::nullopt;
-  std::istringstream in(*line);
-  Report report;
-  in >> report.label >> report.value;
-  return report;
 }
 
 // The step that row 10 shows ("working: step N of M"), 0 before the first.
@@ -69,9 +40,9 @@ long step_shown(const VtermScreen& screen) {
 
 TEST(LiveDisplay, EveryStepOfAProgressDisplayShowsWithinAFrameOfItsStore) {
   constexpr int kSteps = 20;
-  PtyChild child(probe({"progress", std::to_string(kSteps), "100"}));
+  PtyChild child(live_probe_options({"progress", std::to_string(kSteps), "100"}));
   for (int step = 1; step <= kSteps; ++step) {
-    const std::optional<Report> stored = next_report(child, kPatience);
+    const std::optional<ProbeReport> stored = next_probe_report(child, kPatience);
     ASSERT_TRUE(stored) << "no report of step " << step;
     ASSERT_EQ(stored->value, step);
     const Clock::time_point reported = Clock::now();
@@ -85,8 +56,8 @@ TEST(LiveDisplay, EveryStepOfAProgressDisplayShowsWithinAFrameOfItsStore) {
 }
 
 TEST(LiveDisplay, APictureDrawnBeforeASleepShowsAndTheSleepUsesNoCpu) {
-  PtyChild child(probe({"sleep"}));
-  ASSERT_TRUE(next_report(child, kPatience));
+  PtyChild child(live_probe_options({"sleep"}));
+  ASSERT_TRUE(next_probe_report(child, kPatience));
   ASSERT_TRUE(child.pump_until(
       [&] { return shown_row(child.screen(), 5).find("Drawn, then asleep") != std::string::npos; },
       kShowPatience))
@@ -107,14 +78,14 @@ TEST(LiveDisplay, APictureDrawnBeforeASleepShowsAndTheSleepUsesNoCpu) {
 }
 
 TEST(LiveDisplay, AMessageBeforeALongComputationShowsWhileItComputes) {
-  PtyChild child(probe({"compute"}));
-  ASSERT_TRUE(next_report(child, kPatience));
+  PtyChild child(live_probe_options({"compute"}));
+  ASSERT_TRUE(next_probe_report(child, kPatience));
   // Shown before the computation has ended: the second report comes only then.
   ASSERT_TRUE(child.pump_until(
       [&] { return shown_row(child.screen(), 5).find("Working...") != std::string::npos; },
       kShowPatience))
       << dump(child.screen());
-  const std::optional<Report> done = next_report(child, kPatience);
+  const std::optional<ProbeReport> done = next_probe_report(child, kPatience);
   ASSERT_TRUE(done);
   EXPECT_EQ(done->value, 2);
   EXPECT_TRUE(shows_row(child, 6, "          Done"));
@@ -147,10 +118,10 @@ TEST(LiveDisplay, AMessageBeforeALongComputationShowsWhileItComputes) {
 
 TEST(LiveDisplay, AProgramThatStoresWithoutPauseGetsAtMostAPictureAFrame) {
   constexpr int kSeconds = 10;
-  PtyChild child(probe({"storm", std::to_string(kSeconds)}));
+  PtyChild child(live_probe_options({"storm", std::to_string(kSeconds)}));
   const Clock::time_point start = Clock::now();
   int pictures_checked = 0;
-  std::optional<Report> rounds;
+  std::optional<ProbeReport> rounds;
   while (!rounds && Clock::now() - start < std::chrono::seconds(kSeconds) + kPatience) {
     child.pump_for(milliseconds(50));
     // Between pictures (the output ends with a picture's closing bracket) the row is whole.
@@ -158,7 +129,7 @@ TEST(LiveDisplay, AProgramThatStoresWithoutPauseGetsAtMostAPictureAFrame) {
       ASSERT_TRUE(storm_row_whole(child.screen())) << dump(child.screen());
       ++pictures_checked;
     }
-    rounds = next_report(child, milliseconds(0));
+    rounds = next_probe_report(child, milliseconds(0));
   }
   ASSERT_TRUE(rounds) << "the storm did not end";
   ASSERT_GT(rounds->value, 0);
@@ -176,8 +147,8 @@ TEST(LiveDisplay, AProgramThatStoresWithoutPauseGetsAtMostAPictureAFrame) {
 
 // beep() rings the terminal's bell once, and the picture stays as it was.
 TEST(TerminalBell, BeepRingsTheBellOnce) {
-  PtyChild child(probe({"bell"}));
-  ASSERT_TRUE(next_report(child, kPatience));
+  PtyChild child(live_probe_options({"bell"}));
+  ASSERT_TRUE(next_probe_report(child, kPatience));
   ASSERT_TRUE(shows_row(child, 5, "          Ringing"));
   EXPECT_EQ(occurrences(child.output(), "\a"), 1);
   child.signal(SIGTERM);
