@@ -206,9 +206,18 @@ RowSet rows_in_style(const Frame& frame, RowSet rows, Style pen) {
   return in_style;
 }
 
-void copy_band(const Frame& frame, const Looks& shown, Looks& trial) {
+Band plan_band(const Frame& frame, const Plan& plan) {
+  Band band = band_of(frame.changed);
+  if (plan.has_lines) {
+    band.first = std::min(band.first, plan.lines.top);
+    band.last = std::max(band.last, plan.lines.bottom);
+  }
+  return band;
+}
+
+void copy_band(const Frame& frame, const Plan& plan, const Looks& shown, Looks& trial) {
   if (frame.changed == 0) return;
-  const Band band = band_of(frame.changed);
+  const Band band = plan_band(frame, plan);
   const auto first = static_cast<std::ptrdiff_t>(slot(band.first, 0));
   const auto end = static_cast<std::ptrdiff_t>(slot(band.last + 1, 0));
   std::copy(shown.begin() + first, shown.begin() + end, trial.begin() + first);
@@ -238,7 +247,7 @@ Style line_pen(const Frame& frame, const LineShift& lines, Style pen) {
 
 std::size_t price_plan(const Frame& frame, const Looks& shown, PenAndCursor start, const Plan& plan,
                        Looks& trial, std::size_t most) {
-  copy_band(frame, shown, trial);
+  copy_band(frame, plan, shown, trial);
   CountSink counted(frame.features->colour, most);
   draw(frame, trial, start, plan, counted);
   return counted.size();

@@ -23,8 +23,12 @@ struct Band {
 };
 inline Band band_of(RowSet rows) { return Band{std::countr_zero(rows), last_row(rows)}; }
 
-// The rows a plan may touch, copied from `shown` into `trial`.
-void copy_band(const Frame& frame, const Looks& shown, Looks& trial);
+// The band of rows drawing a frame by `plan` can touch: the changed rows and the rows its lines
+// moved (which may reach past the changes, over rows moving leaves right).
+Band plan_band(const Frame& frame, const Plan& plan);
+
+// The rows `plan` may touch, copied from `shown` into `trial`.
+void copy_band(const Frame& frame, const Plan& plan, const Looks& shown, Looks& trial);
 
 // What moving rows does to the looks the terminal shows: the cells of rows `top` to `bottom` and
 // columns `left` to `right` move up by `by` rows (down for a negative `by`), those that leave
