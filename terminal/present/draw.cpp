@@ -134,10 +134,10 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
   }
   if (plan.has_lines) {
     const LineShift& s = plan.lines;
-    const Style pen = line_pen(frame, s, painter.pen());
-    painter.set_pen(pen);
+    const LinePen pen = line_pen(frame, s, painter.pen());
+    painter.set_pen(pen.pen);
     painter.scroll_lines(s.top, s.bottom, s.by);
-    move_rows(shown, s.top, s.bottom, 0, kColumns - 1, s.by, blank_in(pen));
+    move_rows(shown, s.top, s.bottom, 0, kColumns - 1, s.by, pen.brought_in);
     for (int r = s.top; r <= s.bottom; ++r) rows |= row_bit(r);
   }
   if (plan.has_block) {
@@ -238,11 +238,21 @@ void move_rows(Looks& looks, int top, int bottom, int left, int right, int by, L
   }
 }
 
-Style line_pen(const Frame& frame, const LineShift& lines, Style pen) {
-  if (pen == Style{}) return pen;
-  const bool colours = frame.features->background_erase && pen.flags == 0 && frame.exact_width;
+LinePen line_pen(const Frame& frame, const LineShift& lines, Style pen) {
+  constexpr LinePen kReset{Style{}, kClearedLook};
+  if (pen == Style{}) return kReset;
   const bool from_below = lines.by > 0 && lines.bottom == kLastRow && !frame.exact_height;
-  return colours && !from_below ? pen : Style{};
+  if (from_below || !frame.exact_width || !frame.features->background_erase) return kReset;
+  if (pen.flags == 0) return LinePen{pen, blank_in(pen)};
+  // Kept only where resetting the pen would leave right no more cells than its own bytes.
+  constexpr int kMostClearedForKeeping = 3;
+  const int n = std::abs(lines.by);
+  const int first = lines.by > 0 ? lines.bottom + 1 - n : lines.top;
+  int cleared = 0;
+  for (int row = first; row < first + n && cleared <= kMostClearedForKeeping; ++row) {
+    for (int c = 0; c < kColumns; ++c) cleared += frame.at(row, c) == kClearedLook;
+  }
+  return cleared <= kMostClearedForKeeping ? LinePen{pen, kUnknownLook} : kReset;
 }
 
 std::size_t price_plan(const Frame& frame, const Looks& shown, PenAndCursor start, const Plan& plan,

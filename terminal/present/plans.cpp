@@ -326,7 +326,7 @@ Plan find_shifts(const Frame& frame, const Looks& shown, PenAndCursor start, Pla
     copy_band(frame, plan, shown, work.trial);
     const LineShift& s = plan.lines;
     move_rows(work.trial, s.top, s.bottom, 0, kColumns - 1, s.by,
-              blank_in(line_pen(frame, s, pen)));
+              line_pen(frame, s, pen).brought_in);
     rows = &work.trial;
   }
   if (!plan.has_lines && margins && lines_first && find_block_shift(frame, shown, plan.block)) {
