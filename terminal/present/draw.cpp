@@ -134,10 +134,9 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
   }
   if (plan.has_lines) {
     const LineShift& s = plan.lines;
-    const LinePen pen = line_pen(frame, s, painter.pen());
-    painter.set_pen(pen.pen);
+    painter.set_pen(plan.lines_pen);
     painter.scroll_lines(s.top, s.bottom, s.by);
-    move_rows(shown, s.top, s.bottom, 0, kColumns - 1, s.by, pen.brought_in);
+    move_rows(shown, s.top, s.bottom, 0, kColumns - 1, s.by, plan.lines_brought_in);
     for (int r = s.top; r <= s.bottom; ++r) rows |= row_bit(r);
   }
   if (plan.has_block) {

@@ -54,17 +54,26 @@ bool find_row_shift(const Frame& frame, const Looks& shown, const RowShiftRule& 
                     std::span<const int> distances, Alike alike, BlockShift& found) {
   const Band band = band_of(frame.changed);
   const Look* target = frame.target->data();
-  // The glyphs of the wanted cells of rows `first` to `last` that `counted(look, row, column)`.
-  const auto glyphs_of = [&](int first, int last, auto counted) {
+  // The glyphs of the wanted cells of rows `first` to `last` that `counted(look, row, column)`,
+  // looked at in the columns `columns(row)` and the rule's.
+  const auto glyphs_of = [&](int first, int last, auto columns, auto counted) {
     std::size_t bytes = 0;
     for (int row = first; row <= last; ++row) {
-      for (int c = rule.left; c <= rule.right; ++c) {
+      const Span span = columns(row);
+      const int right = std::min(span.last, rule.right);
+      for (int c = std::max(span.first, rule.left); c <= right; ++c) {
         const Look look = target[slot(row, c)];
         if (counted(look, row, c)) bytes += frame.glyph_size(look);
       }
     }
     return bytes;
   };
+  // Cells are wrong only where their rows changed, within the changes' spans.
+  const auto changed_columns = [&](int row) {
+    return (frame.changed & row_bit(row)) != 0 ? (*frame.spans)[static_cast<std::size_t>(row)]
+                                               : Span{};
+  };
+  const auto every_column = [](int /*row*/) { return kWholeRow; };
   const auto wrong_now = [&](Look look, int row, int c) { return look != shown[slot(row, c)]; };
   const auto drawn_when_brought = [&](Look look, int /*row*/, int /*c*/) {
     return rule.brought_in == BroughtIn::kAllDrawn || look_glyph(look) != kBlank;
@@ -84,9 +93,12 @@ bool find_row_shift(const Frame& frame, const Looks& shown, const RowShiftRule& 
       const int run_last = r;
       const BlockShift s = d > 0 ? BlockShift{run_first, run_last + d, rule.left, rule.right, d}
                                  : BlockShift{run_first + d, run_last, rule.left, rule.right, d};
-      const std::size_t saved = glyphs_of(run_first, run_last, wrong_now);
-      const std::size_t brought = d > 0 ? glyphs_of(run_last + 1, s.bottom, drawn_when_brought)
-                                        : glyphs_of(s.top, run_first - 1, drawn_when_brought);
+      const std::size_t saved = glyphs_of(run_first, run_last, changed_columns, wrong_now);
+      // What the rows brought in cost can only take from it.
+      if (saved <= best_gain) continue;
+      const std::size_t brought =
+          d > 0 ? glyphs_of(run_last + 1, s.bottom, every_column, drawn_when_brought)
+                : glyphs_of(s.top, run_first - 1, every_column, drawn_when_brought);
       if (saved > brought && saved - brought > best_gain) {
         best_gain = saved - brought;
         found = s;
@@ -131,16 +143,23 @@ LineBlocks widen_lines(const Frame& frame, const Looks& shown, const LineShift& 
   return blocks;
 }
 
-// What the rows a line shift brings in cost to draw: their glyphs, a blank taken as right.
-std::size_t brought_in_glyphs(const Frame& frame, const LineShift& s) {
+// What the rows a line shift brings in cost to draw: their glyphs, a blank taken as right. Each
+// row's is worked out once, in `row_glyphs` (-1 where not yet).
+std::size_t brought_in_glyphs(const Frame& frame, const LineShift& s,
+                              std::array<int, kRows>& row_glyphs) {
   const int n = std::abs(s.by);
   const int first = s.by > 0 ? s.bottom + 1 - n : s.top;
   std::size_t bytes = 0;
   for (int row = first; row < first + n; ++row) {
-    for (int c = 0; c < kColumns; ++c) {
-      const Look look = frame.at(row, c);
-      if (look_glyph(look) != kBlank) bytes += frame.glyph_size(look);
+    int& glyphs = row_glyphs[static_cast<std::size_t>(row)];
+    if (glyphs < 0) {
+      glyphs = 0;
+      for (int c = 0; c < kColumns; ++c) {
+        const Look look = frame.at(row, c);
+        if (look_glyph(look) != kBlank) glyphs += static_cast<int>(frame.glyph_size(look));
+      }
     }
+    bytes += static_cast<std::size_t>(glyphs);
   }
   return bytes;
 }
@@ -160,12 +179,16 @@ LineShift cheapest_lines(const Frame& frame, const Looks& shown, const LineShift
   // About what setting a scrolling region costs, and the move back from where it leaves the
   // cursor.
   constexpr std::size_t kRegionCost = 8;
+  std::array<int, kRows> row_glyphs{};
+  row_glyphs.fill(-1);
   const auto cost = [&](const LineShift& lines) {
-    return brought_in_glyphs(frame, lines) + (region_is(frame, lines, start) ? 0 : kRegionCost);
+    return brought_in_glyphs(frame, lines, row_glyphs) +
+           (region_is(frame, lines, start) ? 0 : kRegionCost);
   };
   LineShift best = blocks.widest;
   std::size_t best_cost = cost(best);
   const auto consider = [&](const LineShift& lines) {
+    if (lines.top == best.top && lines.bottom == best.bottom) return;
     const std::size_t c = cost(lines);
     if (c < best_cost) {
       best = lines;
@@ -204,7 +227,8 @@ bool find_line_shift(const Frame& frame, const Looks& shown, PenAndCursor start,
     const Look* wanted = target + r * kColumns;
     for (int s = band.first; s <= band.last && distance_count < kMaxLineCandidates; ++s) {
       const Look* row = shown.data() + s * kColumns;
-      if (s == r || std::memcmp(wanted + span.first, row + span.first, width * sizeof(Look)) != 0 ||
+      if (s == r || wanted[span.first] != row[span.first] ||
+          std::memcmp(wanted + span.first, row + span.first, width * sizeof(Look)) != 0 ||
           !same_row(wanted, row)) {
         continue;
       }
@@ -306,7 +330,7 @@ bool find_cell_shift(const Frame& frame, const Look* target, const Look* shown, 
 
 }  // namespace
 
-Plan find_shifts(const Frame& frame, const Looks& shown, PenAndCursor start, PlanWork& work) {
+Plan find_shifts(const Frame& frame, const Looks& shown, PenAndCursor start) {
   const Style pen = start.pen;
   Plan plan;
   if (!frame.features->insert_delete || frame.changed == 0) return plan;
@@ -319,33 +343,26 @@ Plan find_shifts(const Frame& frame, const Looks& shown, PenAndCursor start, Pla
     plan.has_block = true;
     return plan;
   }
-  // The rows as they would stand after a line shift, for looking for cell shifts in them.
-  const Looks* rows = &shown;
   if (find_line_shift(frame, shown, start, plan.lines)) {
     plan.has_lines = true;
-    copy_band(frame, plan, shown, work.trial);
-    const LineShift& s = plan.lines;
-    move_rows(work.trial, s.top, s.bottom, 0, kColumns - 1, s.by,
-              line_pen(frame, s, pen).brought_in);
-    rows = &work.trial;
+    const LinePen lines_pen = line_pen(frame, plan.lines, pen);
+    plan.lines_pen = lines_pen.pen;
+    plan.lines_brought_in = lines_pen.brought_in;
   }
   if (!plan.has_lines && margins && lines_first && find_block_shift(frame, shown, plan.block)) {
     // A rectangle moved up or down: nothing is left to shift sideways.
     plan.has_block = true;
     return plan;
   }
-  RowSet changed = frame.changed;
-  if (plan.has_lines) {
-    for (int r = plan.lines.top; r <= plan.lines.bottom; ++r) changed |= row_bit(r);
-  }
-  for (RowSet left = changed; left != 0; left &= left - 1) {
+  // The rows a line shift moves come out right but for those it brings in, which come in
+  // alike: none has cells to shift sideways.
+  for (RowSet left = frame.changed; left != 0; left &= left - 1) {
     const int r = std::countr_zero(left);
+    if (plan.has_lines && r >= plan.lines.top && r <= plan.lines.bottom) continue;
     const Look* target = frame.target->data() + r * kColumns;
-    const Look* now = rows->data() + r * kColumns;
-    const bool moved = plan.has_lines && r >= plan.lines.top && r <= plan.lines.bottom;
-    const Span span = moved ? kWholeRow : (*frame.spans)[static_cast<std::size_t>(r)];
+    const Look* now = shown.data() + r * kColumns;
     CellShift s;
-    if (find_cell_shift(frame, target, now, r, span, s)) {
+    if (find_cell_shift(frame, target, now, r, (*frame.spans)[static_cast<std::size_t>(r)], s)) {
       plan.cell_shifts[plan.cell_shift_count++] = s;
     }
   }

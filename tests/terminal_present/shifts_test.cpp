@@ -247,7 +247,6 @@ TEST_P(Shifts, EveryPlanCostsWhatItPaintsAndDrawsThePicture) {
   shown.fill(terminal::kClearedLook);
   PenAndCursor state{terminal::Style{}, terminal::CursorPlace{}};
   std::string history = "\x1b[m\x1b[2J";
-  PlanWork work;
   int plans_with_shifts = 0;
   for (int frame = 0; frame < 120; ++frame) {
     scenes.change();
@@ -265,7 +264,7 @@ TEST_P(Shifts, EveryPlanCostsWhatItPaintsAndDrawsThePicture) {
       if (!span.empty()) changed |= row_bit(r);
     }
     const Frame f{&target, &utf8_glyphs, &features, changed, &spans, c.exact_size, c.exact_size};
-    const Plan shifts = find_shifts(f, shown, state, work);
+    const Plan shifts = find_shifts(f, shown, state);
     Plan other_insert = shifts;
     other_insert.insert_mode = !shifts.insert_mode;
     const bool any = shifts.has_lines || shifts.has_block || shifts.cell_shift_count > 0;
