@@ -137,7 +137,11 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
     painter.set_pen(plan.lines_pen);
     painter.scroll_lines(s.top, s.bottom, s.by);
     move_rows(shown, s.top, s.bottom, 0, kColumns - 1, s.by, plan.lines_brought_in);
-    for (int r = s.top; r <= s.bottom; ++r) rows |= row_bit(r);
+    // Of the rows moved only those brought in are painted besides the changed ones: lines are
+    // moved only where every other row of the block comes out as wanted.
+    const int n = std::abs(s.by);
+    const int first_in = s.by > 0 ? s.bottom + 1 - n : s.top;
+    for (int r = first_in; r < first_in + n; ++r) rows |= row_bit(r);
   }
   if (plan.has_block) {
     const BlockShift& b = plan.block;

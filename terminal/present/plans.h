@@ -15,7 +15,8 @@
 namespace wendril::terminal::drawing {
 
 // Rows `top` to `bottom` move up by `by` rows (down for a negative `by`); the rows that leave
-// the block are lost, the rows that enter it come in blank.
+// the block are lost, the rows that enter it come in blank. A block is moved only where every
+// row of it but those brought in then shows what it should.
 struct LineShift {
   int top = 0;
   int bottom = 0;
