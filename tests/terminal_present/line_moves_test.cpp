@@ -116,6 +116,9 @@ TEST_P(LineMoves, ScrollTheRowsRoundTheBoxInARegionKeptSet) {
     bytes = terminal.show(picture);
     terminal.presenter().set_trace(nullptr);
     ASSERT_EQ(terminal.differences(picture), "") << "step " << k;
+    if (!c.exact_size) {
+      ASSERT_EQ(outside_differences(terminal.screen(1)), "") << "step " << k;
+    }
     if (step.rows != 0 && !step.invalidate_first) {
       // The rows moved are those of the region, and the plan that moves them is the one sent.
       const std::string moved = "plan with the shifts, rows " +

@@ -74,20 +74,6 @@ std::vector<Size> sizes_of(const ShiftCase& c) {
   return {{25, 80}, {30, 100}};
 }
 
-// Where a terminal larger than the picture shows anything but the cleared screen.
-std::string outside_differences(const VtermScreen& screen) {
-  for (int row = 0; row < screen.rows(); ++row) {
-    for (int column = 0; column < screen.columns(); ++column) {
-      if (row < kRows && column < kColumns) continue;
-      if (!(screen.cell(row, column) == TerminalCell{})) {
-        return "outside the picture, cell (" + std::to_string(row) + "," + std::to_string(column) +
-               ") shows " + to_string(screen.cell(row, column));
-      }
-    }
-  }
-  return {};
-}
-
 // The pen a byte stream leaves the terminal with, as far as "is it the default?" goes.
 class PenTracker {
  public:
