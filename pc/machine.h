@@ -109,10 +109,16 @@ void request_frame();
 // the generation): either the host sees this change or this call sees the flag clear and asks
 // again, so no change is left unshown. The rows are noted before the generation moves on, with
 // release, so that a host which takes them (with acquire) after its begin_frame reads those rows
-// as stored.
+// as stored. The program's thread is their one writer, so a load and a store do: a take between
+// the two leaves the rows it took noted again, which only looks at them once more. (An exchange
+// that takes them must still read a store made after every change it vouches for: the store is
+// made even where the rows are noted already.)
 inline void display_changed(RowMask rows = kAllRows) {
   Machine& m = the_machine;
-  if (rows != 0) m.changed_rows.fetch_or(rows, std::memory_order_release);
+  if (rows != 0) {
+    m.changed_rows.store(m.changed_rows.load(std::memory_order_relaxed) | rows,
+                         std::memory_order_release);
+  }
   m.display_generation.store(m.display_generation.load(std::memory_order_relaxed) + 1);
   if (!m.frame_requested.load()) request_frame();
 }

@@ -119,18 +119,14 @@ std::int16_t doupdate() {
   for (int r = newscr->firsty; r <= newscr->lasty; ++r) {
     const Cell* composed = newscr->line[r];
     Cell* shown = curscr->line[r];
-    int run = -1;  // the first column of the cells to show that run up to c, if any
-    for (int c = newscr->firstx; c <= newscr->lastx; ++c) {
-      const Cell v = composed[c];
-      if (v != shown[c] || force) {
-        shown[c] = v;
-        if (run < 0) run = c;
-      } else if (run >= 0) {
-        show_run(composed, run, c, r, run);
-        run = -1;
-      }
+    const int last = newscr->lastx;
+    for (int c = newscr->firstx; c <= last;) {
+      // Past the cells that show what they should, then the run of those that do not.
+      while (!force && c <= last && composed[c] == shown[c]) ++c;
+      const int run = c;
+      for (; c <= last && (force || composed[c] != shown[c]); ++c) shown[c] = composed[c];
+      if (c > run) show_run(composed, run, c, r, run);
     }
-    if (run >= 0) show_run(composed, run, newscr->lastx + 1, r, run);
   }
   clear_flags(newscr, WF_TOUCHED | WF_CHANGED);
   place_cursor_for(pending_window);
@@ -183,22 +179,21 @@ void refresh_direct(Window* win, bool output) {
   for (int r = win->firsty; r <= win->lasty; ++r) {
     const int sr = win->begy + r;
     const Cell* from = win->line[r];
-    Cell* shown = curscr->line[sr];
-    Cell* composed = newscr->line[sr];
-    int run = -1;  // the first column of the cells to show that run up to c, if any
-    for (int c = win->firstx; c <= win->lastx; ++c) {
-      const int sc = win->begx + c;
-      const Cell v = from[c];
-      if (v != shown[sc] || force) {
-        shown[sc] = v;
-        composed[sc] = v;
-        if (run < 0) run = c;
-      } else if (run >= 0) {
-        if (output) show_run(from, run, c, sr, win->begx + run);
-        run = -1;
+    // The row's cells in both images, from the window's column 0.
+    Cell* shown_row = curscr->line[sr] + win->begx;
+    Cell* composed_row = newscr->line[sr] + win->begx;
+    const int last = win->lastx;
+    for (int c = win->firstx; c <= last;) {
+      // Past the cells that show what they should, then the run of those that do not.
+      while (!force && c <= last && from[c] == shown_row[c]) ++c;
+      const int run = c;
+      for (; c <= last && (force || from[c] != shown_row[c]); ++c) {
+        const Cell v = from[c];
+        shown_row[c] = v;
+        composed_row[c] = v;
       }
+      if (output && c > run) show_run(from, run, c, sr, win->begx + run);
     }
-    if (run >= 0 && output) show_run(from, run, win->lastx + 1, sr, win->begx + run);
   }
   if (win != curscr) clear_flags(win, WF_TOUCHED | WF_CHANGED);
 }
