@@ -1,6 +1,8 @@
 // The video and keyboard adapter over the PC's BIOS services and display memory.
 #include "wendril/adapter.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "bios_scroll.h"
@@ -41,10 +43,16 @@ constexpr std::uint8_t kMonochromeMode = 7;
 constexpr std::uint8_t kCursorOff = 0x20;
 
 using detail::attribute_of;
+using detail::kColourBits;
+using detail::kLightGrey;
 using detail::shown_attribute;
 
+// The attribute rule on a whole cell, without a branch: a run of cells is stored in one loop.
 std::uint16_t shown_cell(std::uint16_t cell) {
-  return static_cast<std::uint16_t>(shown_attribute(attribute_of(cell)) << 8 | (cell & 0xFF));
+  constexpr std::uint16_t kColourBitsOfCell = std::uint16_t{kColourBits} << 8;
+  constexpr std::uint16_t kLightGreyOfCell = std::uint16_t{kLightGrey} << 8;
+  const bool colourless = (cell & kColourBitsOfCell) == 0;
+  return static_cast<std::uint16_t>(cell | (colourless ? kLightGreyOfCell : 0));
 }
 
 std::uint8_t low_byte(std::int16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
@@ -73,14 +81,8 @@ void vid_set_columns(std::int16_t columns, const char* /*ignored*/) {
 
 namespace {
 
-void put_cell(std::uint16_t cell, std::int16_t row, std::int16_t column) {
-  if (video_segment != 0) {
-    if (row < 0 || column < 0) return;
-    const std::int64_t offset = (std::int64_t{row} * video_columns + column) * 2;
-    if (offset > 0xFFFE) return;  // past the end of the segment
-    pc::poke16(video_segment, static_cast<std::uint16_t>(offset), shown_cell(cell));
-    return;
-  }
+// A cell written through the BIOS: the cursor placed on it, then the character written once.
+void write_through_bios(std::uint16_t cell, std::int16_t row, std::int16_t column) {
   if (!fits_byte(row) || !fits_byte(column)) return;
   set_cursor_position(low_byte(row), low_byte(column));
   pc::Regs r;
@@ -93,11 +95,49 @@ void put_cell(std::uint16_t cell, std::int16_t row, std::int16_t column) {
   pc::int10(r);
 }
 
+// Cells made shown and stored at a time: a small buffer, as the DOS program's stack is small.
+constexpr unsigned kCellsAtOnce = 40;
+
+// The direct store of a run into display memory: the cells left of the screen or past the end of
+// the segment are lost. In 32 bits without sign: the largest offset, (32767 x 65535 + 32767) x 2,
+// is below 2^32.
+void store_run(const std::uint16_t* cells, std::int16_t count, std::int16_t row,
+               std::int16_t column) {
+  if (row < 0) return;
+  const unsigned skipped = column < 0 ? static_cast<unsigned>(-column) : 0U;
+  if (skipped >= static_cast<unsigned>(count)) return;
+  const std::uint32_t first =
+      (std::uint32_t(row) * video_columns + std::uint32_t(column + std::int32_t(skipped))) * 2U;
+  if (first > 0xFFFEU) return;  // past the end of the segment
+  const unsigned fit = std::min(static_cast<unsigned>(count) - skipped, (0xFFFEU - first) / 2 + 1);
+  std::uint16_t shown[kCellsAtOnce];
+  for (unsigned done = 0; done < fit; done += kCellsAtOnce) {
+    const unsigned n = std::min(kCellsAtOnce, fit - done);
+    for (unsigned i = 0; i < n; ++i) shown[i] = shown_cell(cells[skipped + done + i]);
+    pc::poke16_run(video_segment, static_cast<std::uint16_t>(first + 2U * done), shown,
+                   static_cast<std::uint16_t>(n));
+  }
+}
+
 }  // namespace
 
+// One cell is a run of one: direct output and the BIOS's each have one way to a cell.
 void vid_put_cell(std::uint16_t cell, std::int16_t row, std::int16_t column) {
+  vid_put_cells(&cell, 1, row, column);
+}
+
+void vid_put_cells(const std::uint16_t* cells, std::int16_t count, std::int16_t row,
+                   std::int16_t column) {
+  if (count <= 0) return;
   detail::pointer_aside(detail::kHidePointer);
-  put_cell(cell, row, column);
+  if (video_segment != 0) {
+    store_run(cells, count, row, column);
+  } else {
+    const int last = std::min(int{column} + count - 1, int{INT16_MAX});
+    for (int c = column; c <= last; ++c) {
+      write_through_bios(cells[c - column], row, static_cast<std::int16_t>(c));
+    }
+  }
   detail::pointer_aside(detail::kShowPointer);
 }
 

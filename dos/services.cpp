@@ -58,6 +58,13 @@ void poke16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
   dos::far_store16(segment, offset, value);
 }
 
+void poke16_run(std::uint16_t segment, std::uint16_t offset, const std::uint16_t* words,
+                std::uint16_t count) {
+  for (std::uint16_t i = 0; i < count; ++i) {
+    dos::far_store16(segment, static_cast<std::uint16_t>(offset + 2U * i), words[i]);
+  }
+}
+
 std::uint16_t peek16(std::uint16_t segment, std::uint16_t offset) {
   return dos::far_load16(segment, offset);
 }

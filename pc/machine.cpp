@@ -3,6 +3,7 @@
 #include "machine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <span>
 #include <utility>
@@ -85,10 +86,14 @@ void poke16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
   const std::size_t bytes = memory.size() * 2;
   if (offset >= bytes) return;
   bool changed = false;
+  // The rows of the cells touched: a word stored across two cells may end one row and begin the
+  // next.
+  RowMask rows = detail::row_of_cell(offset / 2U);
   if (offset % 2 == 0) {
     changed = memory[offset / 2U] != value;
     detail::publish(memory[offset / 2U], value);
   } else {
+    rows |= detail::row_of_cell(offset / 2U + 1U);
     // A word stored across two cells: each byte into its own, the last byte of memory alone.
     const auto low = static_cast<std::uint8_t>(value & 0xFF);
     const auto high = static_cast<std::uint8_t>(value >> 8);
@@ -99,9 +104,43 @@ void poke16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
     if (has_high) detail::store_byte(memory, offset + 1U, high);
   }
   // Only page 0 is shown, and a store of what it holds already changes nothing.
-  if (changed && offset < detail::kPageBytes) detail::display_changed();
+  if (changed && offset < detail::kPageBytes) detail::display_changed(rows);
   ++machine().counters.cells_stored;
   detail::log_event({StoreEvent::Kind::kStore, offset, value, 1});
+}
+
+void poke16_run(std::uint16_t segment, std::uint16_t offset, const std::uint16_t* words,
+                std::uint16_t count) {
+  detail::ensure_host();
+  const std::span<detail::DisplayWord> memory = detail::fitted_memory();
+  const std::size_t first = offset / 2U;
+  // Whole cells inside the fitted memory are stored here; any other run (an odd offset, one that
+  // runs past the end, a segment not answering) is the stores one at a time.
+  if (segment != detail::fitted_segment() || offset % 2 != 0 || first + count > memory.size()) {
+    for (std::uint16_t i = 0; i < count; ++i) {
+      poke16(segment, static_cast<std::uint16_t>(offset + 2U * i), words[i]);
+    }
+    return;
+  }
+  detail::Machine& m = machine();
+  bool changed = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    detail::DisplayWord& cell = memory[first + i];
+    if (cell == words[i]) continue;
+    detail::publish(cell, words[i]);
+    changed = true;
+  }
+  // Every row the run touches, a cell of it changed or not; only page 0 is shown, so a change
+  // past it has no row.
+  const RowMask rows = detail::rows_of_cells(first, first + count);
+  if (changed && rows != 0) detail::display_changed(rows);
+  m.counters.cells_stored += count;
+  if (m.store_log != nullptr) {
+    for (std::uint16_t i = 0; i < count; ++i) {
+      detail::log_event(
+          {StoreEvent::Kind::kStore, static_cast<std::uint16_t>(offset + 2U * i), words[i], 1});
+    }
+  }
 }
 
 std::uint16_t peek16(std::uint16_t segment, std::uint16_t offset) {
@@ -174,18 +213,35 @@ std::span<const detail::DisplayWord> take_fields(terminal::Picture& picture, Rea
 
 }  // namespace
 
-void snapshot_concurrently(terminal::Picture& picture) {
+void snapshot_concurrently(terminal::Picture& picture, RowMask rows) {
   const std::span<const detail::DisplayWord> page =
       take_fields(picture, [](const auto& field) { return detail::read_published(field); });
-  for (std::size_t i = 0; i < page.size(); ++i) picture.cells[i] = detail::read_published(page[i]);
+  for (RowMask left = rows & kAllRows; left != 0; left &= left - 1) {
+    const std::size_t start = std::size_t(std::countr_zero(left)) * detail::kScreenColumns;
+    for (std::size_t i = start; i < start + detail::kScreenColumns; ++i) {
+      picture.cells[i] = detail::read_published(page[i]);
+    }
+  }
 }
 
-void snapshot_into(terminal::Picture& picture) {
+void snapshot_into(terminal::Picture& picture, RowMask rows) {
   static_assert(sizeof picture.cells == detail::kPageBytes);
-  // A copy the compiler makes one block move: the program's own thread takes a picture often.
+  // Copies the compiler makes block moves: the program's own thread takes a picture often.
   const std::span<const detail::DisplayWord> page =
       take_fields(picture, [](const auto& field) { return field; });
-  std::copy_n(page.begin(), page.size(), picture.cells.begin());
+  if ((rows & kAllRows) == kAllRows) {
+    std::copy_n(page.begin(), page.size(), picture.cells.begin());
+    return;
+  }
+  for (RowMask left = rows & kAllRows; left != 0; left &= left - 1) {
+    const std::size_t start = std::size_t(std::countr_zero(left)) * detail::kScreenColumns;
+    std::copy_n(page.begin() + static_cast<std::ptrdiff_t>(start), detail::kScreenColumns,
+                picture.cells.begin() + static_cast<std::ptrdiff_t>(start));
+  }
+}
+
+RowMask take_changed_rows() {
+  return machine().changed_rows.exchange(0, std::memory_order_acq_rel);
 }
 
 const Counters& counters() { return machine().counters; }

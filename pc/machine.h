@@ -1,6 +1,7 @@
 // The machine's state, shared by the files of the stand-in PC and by nothing else.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -58,6 +59,10 @@ struct Machine {
   std::atomic<std::uint64_t> display_generation = 0;
   // A frame has been asked of the host (Host::frame_due) and the host has not begun it yet.
   std::atomic<bool> frame_requested = false;
+  // The rows of page 0 (bit r for row r) whose cells may have changed since the host last took
+  // them (take_changed_rows): set by the program's thread after the cells are stored, taken by
+  // whichever thread presents, so that the presenter compares only these rows.
+  std::atomic<RowMask> changed_rows = kAllRows;
 };
 
 // The one machine, constant-initialised so that it is there before any program code runs. The
@@ -82,12 +87,38 @@ template <typename T>
 // Asks the host for a frame: the first change since the host began its last one.
 void request_frame();
 
-// Notes a change of what the display shows, after the change is stored. The generation and the
-// request flag are sequentially consistent against the host's begin_frame (which clears the flag,
-// then reads the generation): either the host sees this change or this call sees the flag clear
-// and asks again, so no change is left unshown.
-inline void display_changed() {
+// The row of page 0 that a cell index (row * 80 + column) of display memory falls in, as a mask;
+// none for a cell past page 0.
+[[nodiscard]] inline RowMask row_of_cell(std::size_t index) {
+  const std::size_t row = index / kScreenColumns;
+  return row < static_cast<std::size_t>(kScreenRows) ? RowMask{1} << row : RowMask{0};
+}
+
+// The rows of page 0 that the cells from index `first` up to `end` fall in.
+[[nodiscard]] inline RowMask rows_of_cells(std::size_t first, std::size_t end) {
+  constexpr auto kPageCells = static_cast<std::size_t>(kScreenColumns * kScreenRows);
+  if (first >= end || first >= kPageCells) return 0;
+  const std::size_t top = first / kScreenColumns;
+  const std::size_t bottom = (std::min(end, kPageCells) - 1) / kScreenColumns;
+  return ((RowMask{2} << bottom) - 1) & ~((RowMask{1} << top) - 1);
+}
+
+// Notes a change of what the display shows, after the change is stored: `rows` holds every row
+// of page 0 whose cells changed (none for the cursor alone). The generation and the request flag
+// are sequentially consistent against the host's begin_frame (which clears the flag, then reads
+// the generation): either the host sees this change or this call sees the flag clear and asks
+// again, so no change is left unshown. The rows are noted before the generation moves on, with
+// release, so that a host which takes them (with acquire) after its begin_frame reads those rows
+// as stored. The program's thread is their one writer, so a load and a store do: a take between
+// the two leaves the rows it took noted again, which only looks at them once more. (An exchange
+// that takes them must still read a store made after every change it vouches for: the store is
+// made even where the rows are noted already.)
+inline void display_changed(RowMask rows = kAllRows) {
   Machine& m = the_machine;
+  if (rows != 0) {
+    m.changed_rows.store(m.changed_rows.load(std::memory_order_relaxed) | rows,
+                         std::memory_order_release);
+  }
   m.display_generation.store(m.display_generation.load(std::memory_order_relaxed) + 1);
   if (!m.frame_requested.load()) request_frame();
 }

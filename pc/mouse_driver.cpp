@@ -47,7 +47,7 @@ void erase_pointer() {
   if (!d.drawn) return;
   detail::set_screen_cell(d.drawn_cell, d.covered);
   d.drawn = false;
-  detail::display_changed();
+  detail::display_changed(detail::row_of_cell(static_cast<std::size_t>(d.drawn_cell)));
 }
 
 void draw_pointer() {
@@ -58,7 +58,7 @@ void draw_pointer() {
   detail::set_screen_cell(d.drawn_cell,
                           static_cast<std::uint16_t>((d.covered & d.screen_mask) ^ d.cursor_mask));
   d.drawn = true;
-  detail::display_changed();
+  detail::display_changed(detail::row_of_cell(static_cast<std::size_t>(d.drawn_cell)));
 }
 
 // The pointer follows a move: drawn again only where it lands on another cell.

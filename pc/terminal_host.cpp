@@ -168,13 +168,17 @@ class TerminalHost final : public Host {
 
   // The one way a picture is taken and presented, with `take` as the thread taking it may. With
   // `skip_unchanged`, a display that has not changed since it was presented is not looked at.
-  void present_display(bool skip_unchanged, void (*take)(terminal::Picture&)) {
+  // Only the rows that changed since the last picture are copied and looked at; the first picture
+  // is taken whole.
+  void present_display(bool skip_unchanged, void (*take)(terminal::Picture&, RowMask)) {
     // Before the frame begins, so that a change made from here on asks for the next one.
     frames_.presented();
     const std::uint64_t generation = begin_frame();
     if (skip_unchanged && shown_generation_ == generation) return;
-    take(picture_);
-    session_->present(picture_);
+    // After begin_frame: a row changed since is in this picture or is taken with the next.
+    const RowMask rows = take_changed_rows() | (shown_generation_ ? 0 : kAllRows);
+    take(picture_, rows);
+    session_->present(picture_, rows);
     shown_generation_ = generation;
   }
 

@@ -18,7 +18,7 @@ void set_cursor_shape(Regs& r) {
   const bool changed = m.cursor_start != r.ch || m.cursor_end != r.cl;
   detail::publish(m.cursor_start, r.ch);
   detail::publish(m.cursor_end, r.cl);
-  if (changed) detail::display_changed();
+  if (changed) detail::display_changed(0);  // the cursor alone
 }
 
 // 02h: set cursor position. The BIOS keeps a place for each of the eight pages; page 0's is the
@@ -35,7 +35,7 @@ void set_cursor_position(Regs& r) {
   const bool changed = m.cursor_row != r.dh || m.cursor_column != r.dl;
   detail::publish(m.cursor_row, r.dh);
   detail::publish(m.cursor_column, r.dl);
-  if (changed) detail::display_changed();
+  if (changed) detail::display_changed(0);  // the cursor alone
 }
 
 // 03h: read cursor shape and the page's position.
@@ -174,7 +174,7 @@ void teletype(Regs& r) {
   const bool moved = m.cursor_row != row || m.cursor_column != column;
   detail::publish(m.cursor_row, static_cast<std::uint8_t>(row & 0xFF));
   detail::publish(m.cursor_column, static_cast<std::uint8_t>(column & 0xFF));
-  if (moved) detail::display_changed();
+  if (moved) detail::display_changed(0);  // the cursor alone
 }
 
 // 0Fh: read video mode.

@@ -39,6 +39,13 @@ void place_cursor_for(const Window* win) {
 
 void clear_display(std::uint16_t attrs) { vid_clear(attrs, LINES, COLS); }
 
+// Shows cells[first] to cells[end - 1] on screen row `row` from screen column `column`: a run of
+// cells that follow one another on the display goes out in one call.
+void show_run(const Cell* cells, int first, int end, int row, int column) {
+  vid_put_cells(cells + first, static_cast<std::int16_t>(end - first),
+                static_cast<std::int16_t>(row), static_cast<std::int16_t>(column));
+}
+
 // A clear request of a window narrower than the screen stands for the whole display: after the
 // clear, only a repaint of all of curscr puts back the cells outside the window, as the two-stage
 // path does. Moves such a request from the window to curscr (the window's own is dropped even when
@@ -112,12 +119,13 @@ std::int16_t doupdate() {
   for (int r = newscr->firsty; r <= newscr->lasty; ++r) {
     const Cell* composed = newscr->line[r];
     Cell* shown = curscr->line[r];
-    for (int c = newscr->firstx; c <= newscr->lastx; ++c) {
-      const Cell v = composed[c];
-      if (v != shown[c] || force) {
-        shown[c] = v;
-        vid_put_cell(v, static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
-      }
+    const int last = newscr->lastx;
+    for (int c = newscr->firstx; c <= last;) {
+      // Past the cells that show what they should, then the run of those that do not.
+      while (!force && c <= last && composed[c] == shown[c]) ++c;
+      const int run = c;
+      for (; c <= last && (force || composed[c] != shown[c]); ++c) shown[c] = composed[c];
+      if (c > run) show_run(composed, run, c, r, run);
     }
   }
   clear_flags(newscr, WF_TOUCHED | WF_CHANGED);
@@ -171,16 +179,20 @@ void refresh_direct(Window* win, bool output) {
   for (int r = win->firsty; r <= win->lasty; ++r) {
     const int sr = win->begy + r;
     const Cell* from = win->line[r];
-    Cell* shown = curscr->line[sr];
-    Cell* composed = newscr->line[sr];
-    for (int c = win->firstx; c <= win->lastx; ++c) {
-      const int sc = win->begx + c;
-      const Cell v = from[c];
-      if (v != shown[sc] || force) {
-        if (output) vid_put_cell(v, static_cast<std::int16_t>(sr), static_cast<std::int16_t>(sc));
-        shown[sc] = v;
-        composed[sc] = v;
+    // The row's cells in both images, from the window's column 0.
+    Cell* shown_row = curscr->line[sr] + win->begx;
+    Cell* composed_row = newscr->line[sr] + win->begx;
+    const int last = win->lastx;
+    for (int c = win->firstx; c <= last;) {
+      // Past the cells that show what they should, then the run of those that do not.
+      while (!force && c <= last && from[c] == shown_row[c]) ++c;
+      const int run = c;
+      for (; c <= last && (force || from[c] != shown_row[c]); ++c) {
+        const Cell v = from[c];
+        shown_row[c] = v;
+        composed_row[c] = v;
       }
+      if (output && c > run) show_run(from, run, c, sr, win->begx + run);
     }
   }
   if (win != curscr) clear_flags(win, WF_TOUCHED | WF_CHANGED);

@@ -36,7 +36,8 @@ void trace_plan(std::string& trace, const char* name, const Plan& plan) {
 
 // Whether painting the changes without shifts must write more than `most` bytes: every changed
 // cell is written (its glyph) or covered by a repeat or an erase of the run of cells alike it
-// stands in (three bytes at least). Counted row by row only until past `most`.
+// stands in (three bytes at least). Counted run by run only until past `most`: the least only
+// grows.
 bool plain_painting_exceeds(const Frame& frame, const Looks& shown, std::size_t most) {
   constexpr std::size_t kLeastRunControl = 3;
   std::size_t least = 0;
@@ -58,8 +59,8 @@ bool plain_painting_exceeds(const Frame& frame, const Looks& shown, std::size_t 
         if (now[c] != look) run += frame.glyph_size(look);
       }
       least += std::min(run, kLeastRunControl);
+      if (least > most) return true;
     }
-    if (least > most) return true;
   }
   return false;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -45,17 +46,20 @@ int cursor_style_for(const Picture& picture) {
 
 // Step 1, find the changes: the looks of the picture's cells that differ from the picture
 // before (all of them when `all`), and per row where they differ from what the terminal shows.
-RowSet find_changes(const Picture& picture, bool all, Picture& last, Looks& target,
-                    const Looks& shown, Spans& spans) {
+// Only the rows of `candidates` are looked at, unless `all`: the others are as before.
+RowSet find_changes(const Picture& picture, bool all, RowSet candidates, Picture& last,
+                    Looks& target, const Looks& shown, Spans& spans) {
   const AttributeLooks& looks = attribute_looks(picture.mode);
   constexpr std::size_t kRowBytes = sizeof(std::uint16_t) * kColumns;
+  constexpr RowSet kEveryRow = (RowSet{1} << kRows) - 1;
   RowSet changed = 0;
-  for (int row = 0; row < kRows; ++row) {
+  for (RowSet left = all ? kEveryRow : candidates & kEveryRow; left != 0; left &= left - 1) {
+    const int row = std::countr_zero(left);
     const std::size_t start = slot(row, 0);
     // Most frames change a few rows: two rows at a time are passed over where neither changed.
-    if (!all && row % 2 == 0 && row + 1 < kRows &&
+    if (!all && row % 2 == 0 && (left & row_bit(row + 1)) != 0 &&
         std::memcmp(&picture.cells[start], &last.cells[start], 2 * kRowBytes) == 0) {
-      ++row;
+      left &= ~row_bit(row + 1);
       continue;
     }
     const std::uint16_t* now = &picture.cells[start];
@@ -69,22 +73,26 @@ RowSet find_changes(const Picture& picture, bool all, Picture& last, Looks& targ
         if (row_target[c] != row_shown[c]) span.add(c);
       }
     } else {
-      // Most frames change a few cells of two thousand: whole rows are compared first, then
-      // four cells at a time.
-      if (std::memcmp(now, was, kRowBytes) == 0) continue;
+      // Most frames change a few cells of two thousand, side by side: four cells at a time are
+      // passed over from either end of the row, then each cell between is compared.
       constexpr int kCellsPerWord = sizeof(std::uint64_t) / sizeof(std::uint16_t);
       static_assert(kColumns % kCellsPerWord == 0);
-      for (int c = 0; c < kColumns; c += kCellsPerWord) {
+      const auto same_word = [now, was](int c) {
         std::uint64_t now_word = 0;
         std::uint64_t was_word = 0;
         std::memcpy(&now_word, now + c, sizeof now_word);
         std::memcpy(&was_word, was + c, sizeof was_word);
-        if (now_word == was_word) continue;
-        for (int k = c; k < c + kCellsPerWord; ++k) {
-          if (now[k] == was[k]) continue;
-          row_target[k] = look_from(looks, now[k]);
-          if (row_target[k] != row_shown[k]) span.add(k);
-        }
+        return now_word == was_word;
+      };
+      int from = 0;
+      while (from < kColumns && same_word(from)) from += kCellsPerWord;
+      if (from == kColumns) continue;
+      int end = kColumns;
+      while (same_word(end - kCellsPerWord)) end -= kCellsPerWord;
+      for (int k = from; k < end; ++k) {
+        if (now[k] == was[k]) continue;
+        row_target[k] = look_from(looks, now[k]);
+        if (row_target[k] != row_shown[k]) span.add(k);
       }
     }
     std::memcpy(was, now, kRowBytes);
@@ -141,6 +149,10 @@ void Presenter::set_terminal_size(int rows, int columns) {
 }
 
 void Presenter::present(const Picture& picture, std::string& out) {
+  present(picture, (std::uint32_t{1} << kRows) - 1, out);
+}
+
+void Presenter::present(const Picture& picture, std::uint32_t rows, std::string& out) {
   // The memory of what the terminal shows changes before the bytes are out: should appending
   // them fail, what the terminal shows is unknown.
   struct UnknownOnFailure {
@@ -169,7 +181,7 @@ void Presenter::present(const Picture& picture, std::string& out) {
   // Every look depends on the video mode: a new mode or an unknown screen takes every row anew.
   const bool all = !valid_ || picture.mode != shown_picture_.mode;
   const RowSet changed =
-      find_changes(picture, all, shown_picture_, memory.target, memory.shown, memory.spans);
+      find_changes(picture, all, rows, shown_picture_, memory.target, memory.shown, memory.spans);
   if (trace_ != nullptr) trace_changes(*trace_, changed, memory.target, memory.shown);
 
   // A cursor placed off the screen shows nowhere, as on the adapter.

@@ -274,7 +274,8 @@ void Session::take_events(bool repaint) {
   }
 }
 
-void Session::present(const Picture& picture) {
+void Session::present(const Picture& picture, std::uint32_t rows) {
+  rows_to_look_at_ |= rows;
   if (!open_) return;
   take_back();
   take_events(false);
@@ -297,7 +298,8 @@ void Session::show(const Picture& picture) {
     notice_shown_ = false;
     set_notice(false);
     presenter_has_picture_ = false;  // until it has presented it whole
-    presenter_.present(picture, batch_);
+    presenter_.present(picture, rows_to_look_at_, batch_);
+    rows_to_look_at_ = 0;
     presenter_has_picture_ = true;
     // The presenter sets the cursor's shape whenever it shows the cursor; from then on leaving
     // puts back the shape the terminal reported, or its default where it reported none (and not

@@ -102,6 +102,23 @@ TEST_P(PointerAsideTest, AWriteUnderThePointerStaysWhenThePointerMoves) {
   EXPECT_EQ(mou_level, -1);
 }
 
+// A run of cells over the pointer, as the refresh engine writes a row's changes.
+TEST_P(PointerAsideTest, ARunWrittenOverThePointerStaysWhenThePointerMoves) {
+  vid_select(GetParam().method);
+  ASSERT_EQ(mou_reset(), 3);
+  mou_show();
+  const std::uint16_t run[] = {0x1E41, 0x1E42, 0x1E43};
+  vid_put_cells(run, 3, 12, 39);
+  EXPECT_EQ(cell(12, 40), kDefaultPointer(0x1E42)) << "the pointer over the new cell";
+  report(0, 0, 0);
+  (void)mou_state();
+  EXPECT_EQ(cell(12, 39), 0x1E41);
+  EXPECT_EQ(cell(12, 40), 0x1E42);
+  EXPECT_EQ(cell(12, 41), 0x1E43);
+  mou_hide();
+  EXPECT_EQ(mou_level, -1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Methods, PointerAsideTest, ::testing::ValuesIn(kWriteCases), CaseName());
 
 TEST_F(MouseAdapterTest, WritesWithThePointerHiddenCallNoDriver) {

@@ -442,3 +442,76 @@ TEST_F(AdapterTest, ReleaseGivesTheDisplayBackAndStoresNothing) {
 
 }  // namespace
 }  // namespace wendril::test
+
+namespace wendril::test {
+namespace {
+
+// A run of cells shown at once, against the same cells shown one at a time: by each method, at
+// places where some or all of the run is lost (before the screen, past the segment), with a
+// stride other than 80.
+struct RunCase {
+  const char* name;
+  std::int16_t method;  // vid_select
+  std::uint16_t columns;
+  std::int16_t row, column, count;
+};
+
+constexpr RunCase kRunCases[] = {
+    {"direct_in_a_row", -1, 80, 3, 5, 12},
+    {"direct_across_rows", -1, 80, 3, 75, 12},
+    {"direct_narrow_stride", -1, 40, 3, 30, 20},
+    {"direct_starting_left_of_the_screen", -1, 80, 3, -4, 8},
+    {"direct_above_the_screen", -1, 80, -1, 5, 8},
+    {"direct_over_the_segment_end", -1, 80, 409, 76, 20},
+    {"direct_longer_than_a_buffer", -1, 80, 0, 0, 200},
+    {"direct_at_b800", 1, 80, 3, 5, 12},
+    {"bios_in_a_row", 0, 80, 3, 5, 12},
+    {"bios_past_the_row", 0, 80, 3, 75, 12},
+    {"bios_left_of_the_screen", 0, 80, 3, -4, 8},
+    {"bios_near_the_largest_column", 0, 80, 3, 32760, 12},
+    {"no_cells", -1, 80, 3, 5, 0},
+};
+
+class RunTest : public AdapterTest, public ::testing::WithParamInterface<RunCase> {
+ protected:
+  // Everything a run leaves: the log of what reached the machine, the counters, the picture.
+  struct Outcome {
+    std::vector<StoreEvent> log;
+    pc::Counters counters;
+    terminal::Picture picture;
+  };
+  Outcome show(bool at_once) {
+    const RunCase& c = GetParam();
+    pc::install_headless(3);
+    reset_adapter();
+    log().clear();
+    pc::set_store_log(&log());
+    vid_select(c.method);
+    vid_set_columns(static_cast<std::int16_t>(c.columns), nullptr);
+    std::vector<std::uint16_t> cells;
+    for (int i = 0; i < c.count; ++i) cells.push_back(static_cast<std::uint16_t>(0x0041 + i % 26));
+    if (at_once) {
+      vid_put_cells(cells.data(), c.count, c.row, c.column);
+    } else {
+      for (int i = 0; i < c.count; ++i) {
+        vid_put_cell(cells[static_cast<std::size_t>(i)], c.row,
+                     static_cast<std::int16_t>(c.column + i));
+      }
+    }
+    return {log(), pc::counters(), pc::snapshot()};
+  }
+};
+
+TEST_P(RunTest, ShowsWhatTheCellsOneAtATimeShow) {
+  const Outcome one_by_one = show(false);
+  const Outcome at_once = show(true);
+  EXPECT_EQ(at_once.log, one_by_one.log);
+  EXPECT_EQ(at_once.counters.cells_stored, one_by_one.counters.cells_stored);
+  EXPECT_EQ(at_once.counters.bios_writes, one_by_one.counters.bios_writes);
+  EXPECT_EQ(at_once.picture, one_by_one.picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RunTest, ::testing::ValuesIn(kRunCases), CaseName());
+
+}  // namespace
+}  // namespace wendril::test

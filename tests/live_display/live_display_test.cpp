@@ -95,17 +95,18 @@ TEST(LiveDisplay, AMessageBeforeALongComputationShowsWhileItComputes) {
 }
 
 // Row 12 as the storm stores it: one digit in its own colour in every cell, although a picture
-// may catch the row part old, part new.
+// may catch the row part old, part new. The colour is the one seen: a pen may draw a cell with
+// reverse video over the two colours swapped, in one picture and not in the next.
 ::testing::AssertionResult storm_row_whole(const VtermScreen& screen) {
   for (int column = 0; column < 80; ++column) {
-    const TerminalCell cell = screen.cell(12, column);
+    const TerminalCell cell = resolve_reverse(screen.cell(12, column));
     if (cell.glyph == U' ') continue;  // before the first round
     if (cell.glyph < U'0' || cell.glyph > U'9') {
       return ::testing::AssertionFailure() << "column " << column << ": " << to_string(cell);
     }
     const int digit = static_cast<int>(cell.glyph - U'0');
     for (int other = 0; other < 80; ++other) {
-      const TerminalCell same = screen.cell(12, other);
+      const TerminalCell same = resolve_reverse(screen.cell(12, other));
       if (same.glyph == cell.glyph && !(same.fg == cell.fg)) {
         return ::testing::AssertionFailure()
                << "digit " << digit << " in two colours: " << to_string(cell) << " and "

@@ -147,14 +147,19 @@ class RandomFrames : public ::testing::TestWithParam<RunCase> {
 INSTANTIATE_TEST_SUITE_P(Presenter, RandomFrames, ::testing::ValuesIn(kRuns),
                          [](const auto& test_case) { return std::string(test_case.param.name); });
 
-TEST_P(RandomFrames, TerminalShowsEveryFrame) {
-  const RunCase& run = GetParam();
+// The terminal a run presents to: its colours and the levers it has.
+TerminalFeatures features_of(const RunCase& run) {
   TerminalFeatures f;
   f.colour = run.depth;
   f.repeat_character = run.repeat;
   f.synchronized_update = run.synchronized;
   f.cursor_shape = run.shape;
-  PresentedTerminal t(f, {{25, 80}, {30, 100}});
+  return f;
+}
+
+TEST_P(RandomFrames, TerminalShowsEveryFrame) {
+  const RunCase& run = GetParam();
+  PresentedTerminal t(features_of(run), {{25, 80}, {30, 100}});
   Picture p = blank_picture(run.mode);
   for (int frame = 0; frame < 300; ++frame) {
     change(p);
@@ -184,6 +189,63 @@ TEST_P(RandomFrames, TerminalShowsEveryFrame) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace wendril::test
+
+namespace wendril::test {
+namespace {
+
+// The rows of `now` whose cells differ from `before`, as bits.
+std::uint32_t rows_that_differ(const terminal::Picture& before, const terminal::Picture& now) {
+  std::uint32_t rows = 0;
+  for (int r = 0; r < terminal::kRows; ++r) {
+    for (int c = 0; c < terminal::kColumns; ++c) {
+      if (before.at(r, c) != now.at(r, c)) rows |= std::uint32_t{1} << r;
+    }
+  }
+  return rows;
+}
+
+// A presenter told which rows may have changed (those that did, and a few that did not) sends
+// exactly what one that looks at every row sends, through invalidations and mode changes.
+TEST_P(RandomFrames, RowsToldChangeNoByte) {
+  const RunCase& run = GetParam();
+  terminal::Presenter every_row(features_of(run));
+  terminal::Presenter rows_told(features_of(run));
+  Picture p = blank_picture(run.mode);
+  for (int frame = 0; frame < 300; ++frame) {
+    const Picture before = p;
+    change(p);
+    if (below(60) == 0) p.mode = p.mode == kModeColour ? kModeMonochrome : kModeColour;
+    if (below(40) == 0) {
+      every_row.invalidate();
+      rows_told.invalidate();
+    }
+    const std::uint32_t extra = below(4) == 0 ? std::uint32_t{1} << below(kRows) : 0;
+    std::string all_out;
+    std::string told_out;
+    every_row.present(p, all_out);
+    rows_told.present(p, rows_that_differ(before, p) | extra, told_out);
+    ASSERT_EQ(told_out, all_out) << "frame " << frame;
+    ASSERT_EQ(rows_told.last_presented(), p) << "frame " << frame;
+  }
+}
+
+// Rows not told are taken as they were, and are looked at once they are told.
+TEST(RowsTold, AreTheOnlyRowsLookedAt) {
+  terminal::Presenter presenter(TerminalFeatures{});
+  Picture p = blank_picture(kModeColour);
+  std::string out;
+  presenter.present(p, out);
+  p.cells[3 * kColumns + 4] = 0x1E41;
+  out.clear();
+  presenter.present(p, std::uint32_t{1} << 5, out);
+  EXPECT_EQ(out, "") << "row 3 was not told";
+  presenter.present(p, std::uint32_t{1} << 3, out);
+  EXPECT_NE(out.find('A'), std::string::npos);
+  EXPECT_EQ(presenter.last_presented(), p);
 }
 
 }  // namespace

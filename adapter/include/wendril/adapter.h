@@ -36,6 +36,11 @@ void vid_set_columns(std::int16_t columns, const char* ignored);
 // cursor placement and a character write (the cursor is left on the cell). Cells outside display
 // memory are lost.
 void vid_put_cell(std::uint16_t cell, std::int16_t row, std::int16_t column);
+// Shows `count` cells of a row at once, `cells[i]` at (row, column + i), as that many vid_put_cell
+// calls would (columns past 32767 are not reached); with direct output they go into display
+// memory as one string store, the mouse pointer taken aside once for all of them.
+void vid_put_cells(const std::uint16_t* cells, std::int16_t count, std::int16_t row,
+                   std::int16_t column);
 
 // Places the hardware cursor (int 10h 02h).
 void vid_set_cursor(std::int16_t row, std::int16_t column);

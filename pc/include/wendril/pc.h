@@ -154,10 +154,23 @@ void install_host(std::unique_ptr<Host> host);
 // Builds the terminal host; defined by the terminal host's own file.
 [[nodiscard]] std::unique_ptr<Host> make_terminal_host();
 
+// Rows of page 0 as bits: bit r for row r.
+using RowMask = std::uint32_t;
+inline constexpr RowMask kAllRows = (RowMask{1} << terminal::kRows) - 1;
+static_assert(terminal::kRows < 32, "a row mask holds every row");
+
 // What the display shows now: page 0 of the fitted adapter's memory, the mode and the cursor.
 [[nodiscard]] terminal::Picture snapshot();
-// The same, into `picture`: for a caller that takes a picture often.
-void snapshot_into(terminal::Picture& picture);
+// The same, into `picture`: for a caller that takes a picture often. With `rows`, only those rows
+// of cells are copied (the mode and the cursor always are): for a host that keeps its picture and
+// copies only the rows take_changed_rows gave it.
+void snapshot_into(terminal::Picture& picture, RowMask rows = kAllRows);
+
+// The rows of page 0 whose cells may have changed since the last call (every row at power-on and
+// after a change of video mode), and from now on none: a host that presents only these rows of a
+// picture taken after begin_frame misses no change. A row may be given whose cells ended as they
+// were. Either thread may call it, the one that presents.
+[[nodiscard]] RowMask take_changed_rows();
 
 // The start of a host's picture of the display: from now on the next change asks for a frame
 // again (Host::frame_due). Returns display_generation() as of the picture about to be taken,
@@ -166,7 +179,7 @@ std::uint64_t begin_frame();
 // What the display shows, taken on a thread other than the program's while the program may be
 // storing: each cell as it was or as it became at that moment, never a data race. Slower than
 // snapshot_into, which only the program's own thread may call.
-void snapshot_concurrently(terminal::Picture& picture);
+void snapshot_concurrently(terminal::Picture& picture, RowMask rows = kAllRows);
 
 // A count that moves on whenever what snapshot() returns may have changed: a store that changes
 // page 0, a BIOS write, scroll or blank, a cursor shape or place that differs, a change of video

@@ -96,6 +96,11 @@ void int2f(Regs& r);
 inline constexpr std::uint16_t kColourSegment = 0xB800;
 inline constexpr std::uint16_t kMonochromeSegment = 0xB000;
 void poke16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value);
+// `count` words from `words` stored one after another from `offset` on, as that many poke16 calls
+// at offset, offset + 2, ... would store them: a string store, as a program moves a row of cells
+// into display memory. The caller keeps the last word's offset within the segment (0xFFFE).
+void poke16_run(std::uint16_t segment, std::uint16_t offset, const std::uint16_t* words,
+                std::uint16_t count);
 [[nodiscard]] std::uint16_t peek16(std::uint16_t segment, std::uint16_t offset);
 
 // The program is done with the screen for now (endwin). A real PC has nothing to give back, so

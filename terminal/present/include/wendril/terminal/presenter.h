@@ -73,6 +73,10 @@ class Presenter {
   // place while the picture's cursor is visible and lies on the 80 x 25 screen, hidden
   // otherwise. Afterwards the presenter takes the terminal to show `picture`.
   void present(const Picture& picture, std::string& out);
+  // The same, where the caller knows which rows may differ from the picture last presented
+  // (`rows`, bit r for row r): the cells of every other row are taken to be as they were, and are
+  // not looked at. After invalidate, or with another video mode, every row is looked at anyway.
+  void present(const Picture& picture, std::uint32_t rows, std::string& out);
 
   // What the terminal shows is unknown (after a stop and resume, a resize or a notice): the next
   // present clears the terminal and repaints every cell.

@@ -73,8 +73,11 @@ class Session {
   // picture comes back whole when the terminal is large enough again. While the notice shows,
   // nothing typed reaches the program (see read_keys) and Ctrl-C ends it, as the notice says.
   // After a resize or a stop and continue, the next presentation (or the wait in read_keys)
-  // repaints in full.
-  void present(const Picture& picture);
+  // repaints in full. With `rows` (bit r for row r), only those rows of cells may differ from the
+  // picture presented before: the rest are not looked at (a row given here and not presented yet,
+  // under a notice or while the terminal is given back, is looked at the next time).
+  void present(const Picture& picture, std::uint32_t rows = kEveryRow);
+  static constexpr std::uint32_t kEveryRow = (std::uint32_t{1} << kRows) - 1;
 
   // Stores up to out.size() keys (BIOS buffer words) decoded from what the terminal has sent. The
   // terminal is read only while `out` has room, so nothing typed is lost; bytes of a sequence that
@@ -187,6 +190,8 @@ class Session {
   Picture last_picture_{};
   bool have_picture_ = false;
   bool presenter_has_picture_ = false;
+  // The rows that may differ from the picture the presenter has, given to present since then.
+  std::uint32_t rows_to_look_at_ = kEveryRow;
   bool notice_shown_ = false;  // the notice for size_ is on the terminal
   bool output_gone_ = false;
   bool open_ = false;
