@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace wendril::terminal::drawing {
@@ -119,6 +120,35 @@ bool deletes_upwards(const CellEdits& edits, CursorPlace cursor, CursorPlace nex
   return up < down;
 }
 
+// The rows a line shift brings in.
+RowSet brought_in_rows(const LineShift& s) {
+  const int n = std::abs(s.by);
+  const int first_in = s.by > 0 ? s.bottom + 1 - n : s.top;
+  return rows_between(first_in, first_in + n - 1);
+}
+
+// What moving lines does to the looks of the rows `drawn` (the ones painted after): the rows
+// brought in show `fill`, the others what was shown the shift's distance away. The rows moved
+// that are not drawn already show what they should: moved, they still do.
+void move_lines(Looks& looks, const LineShift& s, Look fill, RowSet drawn) {
+  const int n = std::abs(s.by);
+  const auto row_at = [&](int row) { return looks.data() + row * kColumns; };
+  const RowSet in = brought_in_rows(s);
+  // Each row is taken from one not yet written over, as the terminal moves them.
+  if (s.by > 0) {
+    for (int r = s.top; r <= s.bottom - n; ++r) {
+      if ((drawn & row_bit(r)) != 0) std::memcpy(row_at(r), row_at(r + n), kColumns * sizeof(Look));
+    }
+  } else {
+    for (int r = s.bottom; r >= s.top + n; --r) {
+      if ((drawn & row_bit(r)) != 0) std::memcpy(row_at(r), row_at(r - n), kColumns * sizeof(Look));
+    }
+  }
+  for (RowSet left = in; left != 0; left &= left - 1) {
+    std::fill_n(row_at(std::countr_zero(left)), kColumns, fill);
+  }
+}
+
 // Draws the frame by the plan into `shown` through `sink`.
 template <typename Sink>
 PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Plan& plan,
@@ -136,12 +166,10 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
     const LineShift& s = plan.lines;
     painter.set_pen(plan.lines_pen);
     painter.scroll_lines(s.top, s.bottom, s.by);
-    move_rows(shown, s.top, s.bottom, 0, kColumns - 1, s.by, plan.lines_brought_in);
     // Of the rows moved only those brought in are painted besides the changed ones: lines are
     // moved only where every other row of the block comes out as wanted.
-    const int n = std::abs(s.by);
-    const int first_in = s.by > 0 ? s.bottom + 1 - n : s.top;
-    for (int r = first_in; r < first_in + n; ++r) rows |= row_bit(r);
+    rows |= brought_in_rows(s);
+    move_lines(shown, s, plan.lines_brought_in, rows);
   }
   if (plan.has_block) {
     const BlockShift& b = plan.block;
@@ -218,12 +246,36 @@ Band plan_band(const Frame& frame, const Plan& plan) {
   return band;
 }
 
-void copy_band(const Frame& frame, const Plan& plan, const Looks& shown, Looks& trial) {
-  if (frame.changed == 0) return;
-  const Band band = plan_band(frame, plan);
-  const auto first = static_cast<std::ptrdiff_t>(slot(band.first, 0));
-  const auto end = static_cast<std::ptrdiff_t>(slot(band.last + 1, 0));
-  std::copy(shown.begin() + first, shown.begin() + end, trial.begin() + first);
+RowSet rows_drawn(const Frame& frame, const Plan& plan) {
+  if (frame.changed == 0) return 0;
+  if (plan.has_block) {
+    const Band band = plan_band(frame, plan);
+    return rows_between(band.first, band.last);
+  }
+  return plan.has_lines ? frame.changed | brought_in_rows(plan.lines) : frame.changed;
+}
+
+void copy_read_rows(const Frame& frame, const Plan& plan, const Looks& shown, Looks& trial) {
+  RowSet rows = rows_drawn(frame, plan);
+  if (plan.has_lines && !plan.has_block) {
+    // The changed rows the lines move come from rows the shift's distance away.
+    const LineShift& s = plan.lines;
+    const RowSet moved = frame.changed & rows_between(s.top, s.bottom) & ~brought_in_rows(s);
+    rows |= s.by > 0 ? moved << static_cast<unsigned>(s.by) : moved >> static_cast<unsigned>(-s.by);
+  }
+  copy_rows(rows, shown, trial);
+}
+
+void copy_rows(RowSet rows, const Looks& from, Looks& to) {
+  // Runs of rows go in one copy each.
+  while (rows != 0) {
+    const int first = std::countr_zero(rows);
+    const int end = first + std::countr_one(rows >> static_cast<unsigned>(first));
+    std::memcpy(to.data() + slot(first, 0), from.data() + slot(first, 0),
+                slot(end - first, 0) * sizeof(Look));
+    rows &=
+        end >= std::numeric_limits<RowSet>::digits ? 0 : ~RowSet{0} << static_cast<unsigned>(end);
+  }
 }
 
 void move_rows(Looks& looks, int top, int bottom, int left, int right, int by, Look fill) {
@@ -260,7 +312,7 @@ LinePen line_pen(const Frame& frame, const LineShift& lines, Style pen) {
 
 std::size_t price_plan(const Frame& frame, const Looks& shown, PenAndCursor start, const Plan& plan,
                        Looks& trial, std::size_t most) {
-  copy_band(frame, plan, shown, trial);
+  copy_read_rows(frame, plan, shown, trial);
   CountSink counted(frame.features->colour, most);
   draw(frame, trial, start, plan, counted);
   return counted.size();

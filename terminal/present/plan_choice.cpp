@@ -72,7 +72,7 @@ PenAndCursor paint_cheaper(const Frame& frame, Looks& shown, PenAndCursor start,
   const std::size_t out_start = out.size();
   const std::size_t trace_start = trace != nullptr ? trace->size() : 0;
   if (trace != nullptr) trace_plan(*trace, first_name, first);
-  copy_band(frame, first, shown, work.trial);
+  copy_read_rows(frame, first, shown, work.trial);
   const PenAndCursor painted = paint_plan(frame, work.trial, start, first, out, trace);
   const std::size_t first_size = out.size() - out_start;
   // The second plan is always drawn without shifts: where that cannot come down to the first's
@@ -86,12 +86,8 @@ PenAndCursor paint_cheaper(const Frame& frame, Looks& shown, PenAndCursor start,
       *trace += "  " + std::to_string(first_size) + " bytes " + first_name + ", more " +
                 second_name + '\n';
     }
-    // The terminal shows the target wherever the frame drew: in the rows of the changes and
-    // those its lines moved.
-    const Band band = plan_band(frame, first);
-    std::copy(frame.target->begin() + static_cast<std::ptrdiff_t>(slot(band.first, 0)),
-              frame.target->begin() + static_cast<std::ptrdiff_t>(slot(band.last + 1, 0)),
-              shown.begin() + static_cast<std::ptrdiff_t>(slot(band.first, 0)));
+    // The terminal shows the target wherever the frame drew.
+    copy_rows(rows_drawn(frame, first), *frame.target, shown);
     return painted;
   }
   out.resize(out_start);
