@@ -36,7 +36,7 @@ void trace_plan(std::string& trace, const char* name, const Plan& plan) {
 
 // Whether painting the changes without shifts must write more than `most` bytes: every changed
 // cell is written (its glyph) or covered by a repeat or an erase of the run of cells alike it
-// stands in (three bytes at least). Counted row by row only until past `most`.
+// stands in (three bytes at least). Counted run by run only until past `most`.
 bool plain_painting_exceeds(const Frame& frame, const Looks& shown, std::size_t most) {
   constexpr std::size_t kLeastRunControl = 3;
   std::size_t least = 0;
@@ -46,20 +46,22 @@ bool plain_painting_exceeds(const Frame& frame, const Looks& shown, std::size_t 
     const Look* target = frame.target->data() + row * kColumns;
     const Look* now = shown.data() + row * kColumns;
     for (int c = span.first; c <= span.last;) {
-      if (target[c] == now[c]) {
+      const Look look = target[c];
+      if (look == now[c]) {
         ++c;
         continue;
       }
       // The run of cells alike from here: one repeat or erase may cover all of it (past the
-      // span every cell shows what it should).
-      const Look look = target[c];
-      std::size_t run = 0;
-      for (; c <= span.last && target[c] == look; ++c) {
-        if (now[c] != look) run += frame.glyph_size(look);
+      // span every cell shows what it should). A run of one, as most are, is its glyph.
+      const std::size_t glyph = frame.glyph_size(look);
+      std::size_t run = glyph;
+      for (++c; c <= span.last && target[c] == look && run < kLeastRunControl; ++c) {
+        if (now[c] != look) run += glyph;
       }
+      while (c <= span.last && target[c] == look) ++c;
       least += std::min(run, kLeastRunControl);
+      if (least > most) return true;
     }
-    if (least > most) return true;
   }
   return false;
 }
