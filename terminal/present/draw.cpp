@@ -149,6 +149,31 @@ void move_lines(Looks& looks, const LineShift& s, Look fill, RowSet drawn) {
   }
 }
 
+// Paints the rows `rows` once the plan's shifts are made (`to_edge`: the rows whose shifted cells
+// reach the last column); returns where the pen and cursor are left.
+template <typename Painter, typename Sink>
+PenAndCursor paint_rows(const Frame& frame, const Plan& plan, RowSet rows, RowSet to_edge,
+                        Painter& painter, const Sink& sink) {
+  // A repaint without shifts, on a terminal that ends where the picture does, runs each row on
+  // into the next, which saves a move a row.
+  if (frame.repaint && frame.exact_width && !plan.shifts()) painter.set_autowrap(true);
+  const RowSet first = plan.pen_rows_first ? rows_in_style(frame, rows, painter.pen()) : rows;
+  for (const RowSet pass : {first, rows & ~first}) {
+    for (RowSet left = pass; left != 0 && !sink.beaten(); left &= left - 1) {
+      const int row = std::countr_zero(left);
+      if (row == kLastRow) painter.set_autowrap(false);
+      const bool moved = (plan.has_lines && row >= plan.lines.top && row <= plan.lines.bottom) ||
+                         (plan.has_block && row >= plan.block.top && row <= plan.block.bottom);
+      Span span = moved ? kWholeRow : (*frame.spans)[static_cast<std::size_t>(row)];
+      if ((to_edge & row_bit(row)) != 0) span.last = kColumns - 1;
+      painter.paint_row(row, span);
+    }
+  }
+  painter.finish();
+  return PenAndCursor{painter.pen(), painter.cursor(), painter.insert_mode(), painter.region_top(),
+                      painter.region_bottom()};
+}
+
 // Draws the frame by the plan into `shown` through `sink`.
 template <typename Sink>
 PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Plan& plan,
@@ -204,24 +229,7 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
       }
     }
   }
-  // A repaint without shifts, on a terminal that ends where the picture does, runs each row on
-  // into the next, which saves a move a row.
-  if (frame.repaint && frame.exact_width && !plan.shifts()) painter.set_autowrap(true);
-  const RowSet first = plan.pen_rows_first ? rows_in_style(frame, rows, painter.pen()) : rows;
-  for (const RowSet pass : {first, rows & ~first}) {
-    for (RowSet left = pass; left != 0 && !sink.beaten(); left &= left - 1) {
-      const int row = std::countr_zero(left);
-      if (row == kLastRow) painter.set_autowrap(false);
-      const bool moved = (plan.has_lines && row >= plan.lines.top && row <= plan.lines.bottom) ||
-                         (plan.has_block && row >= plan.block.top && row <= plan.block.bottom);
-      Span span = moved ? kWholeRow : (*frame.spans)[static_cast<std::size_t>(row)];
-      if ((to_edge & row_bit(row)) != 0) span.last = kColumns - 1;
-      painter.paint_row(row, span);
-    }
-  }
-  painter.finish();
-  return PenAndCursor{painter.pen(), painter.cursor(), painter.insert_mode(), painter.region_top(),
-                      painter.region_bottom()};
+  return paint_rows(frame, plan, rows, to_edge, painter, sink);
 }
 
 }  // namespace
@@ -312,8 +320,14 @@ LinePen line_pen(const Frame& frame, const LineShift& lines, Style pen) {
 
 std::size_t price_plan(const Frame& frame, const Looks& shown, PenAndCursor start, const Plan& plan,
                        Looks& trial, std::size_t most) {
-  copy_read_rows(frame, plan, shown, trial);
   CountSink counted(frame.features->colour, most);
+  if (!plan.shifts()) {
+    // Painting alone reads the rows as they are and need not keep what it paints.
+    Painter<CountSink, false> painter(frame, shown, start, counted);
+    paint_rows(frame, plan, frame.changed, 0, painter, counted);
+    return counted.size();
+  }
+  copy_read_rows(frame, plan, shown, trial);
   draw(frame, trial, start, plan, counted);
   return counted.size();
 }

@@ -80,7 +80,7 @@ PenAndCursor paint_plan(const Frame& frame, Looks& shown, PenAndCursor start, co
                         std::string& out, std::string* trace = nullptr);
 
 // What drawing the frame by `plan` would write (counted only up to a little past `most`), from
-// the same drawing: `trial` is overwritten with the rows read and drawn.
+// the same drawing: for a plan with shifts, `trial` is overwritten with the rows read and drawn.
 std::size_t price_plan(const Frame& frame, const Looks& shown, PenAndCursor start, const Plan& plan,
                        Looks& trial, std::size_t most = SIZE_MAX);
 
