@@ -197,13 +197,18 @@ class Painter {
         ++column;
         continue;
       }
-      // Most cells drawn are a glyph in the pen's style, unlike the next: written alone.
-      if (style_key(look) == pen_key_ && look_glyph(look) != kBlank &&
-          (column + 1 == kColumns || target[column + 1] != look)) {
+      // Most cells drawn are a glyph in the pen's style, unlike the next: written alone, and
+      // the cells after it that are drawn so too, one after another from where it leaves the
+      // cursor.
+      if (single_glyph(target, column, look)) {
         if (cursor_.row != row || cursor_.column != column) reach(row, column, pen_, true);
-        write_glyph(look);
-        if constexpr (kKeepsLooks) shown[column] = look;
-        advance(++column);
+        Look next = look;
+        do {
+          write_glyph(next);
+          if constexpr (kKeepsLooks) shown[column] = next;
+          advance(++column);
+        } while (column <= span.last && (next = target[column]) != shown[column] &&
+                 single_glyph(target, column, next));
         continue;
       }
       // The run of cells from here that look the same, up to its last one not shown yet.
@@ -378,6 +383,13 @@ class Painter {
     const bool down_past = cursor_.row <= region_bottom_ && row > region_bottom_;
     const bool up_past = cursor_.row >= region_top_ && row < region_top_;
     return down_past || up_past ? CursorPlace{} : cursor_;
+  }
+
+  // Whether the cell of `target` at `column`, showing `look`, is a glyph the pen draws as it
+  // stands, unlike the next cell.
+  [[nodiscard]] bool single_glyph(const Look* target, int column, Look look) const {
+    return style_key(look) == pen_key_ && look_glyph(look) != kBlank &&
+           (column + 1 == kColumns || target[column + 1] != look);
   }
 
   // The style a cleared or erased cell takes: xterm and libvterm give it the pen's colours, and
