@@ -263,6 +263,10 @@ RowSet rows_drawn(const Frame& frame, const Plan& plan) {
   return plan.has_lines ? frame.changed | brought_in_rows(plan.lines) : frame.changed;
 }
 
+namespace {
+
+// The rows drawing by `plan` reads (those it writes, and the rows the changed ones among its
+// lines come from), copied from `shown` into `trial`: pricing a plan works on those alone.
 void copy_read_rows(const Frame& frame, const Plan& plan, const Looks& shown, Looks& trial) {
   RowSet rows = rows_drawn(frame, plan);
   if (plan.has_lines && !plan.has_block) {
@@ -273,6 +277,8 @@ void copy_read_rows(const Frame& frame, const Plan& plan, const Looks& shown, Lo
   }
   copy_rows(rows, shown, trial);
 }
+
+}  // namespace
 
 void copy_rows(RowSet rows, const Looks& from, Looks& to) {
   // Runs of rows go in one copy each.
@@ -320,15 +326,19 @@ LinePen line_pen(const Frame& frame, const LineShift& lines, Style pen) {
 
 std::size_t price_plan(const Frame& frame, const Looks& shown, PenAndCursor start, const Plan& plan,
                        Looks& trial, std::size_t most) {
+  if (!plan.shifts()) return price_painting(frame, shown, start, plan, most);
   CountSink counted(frame.features->colour, most);
-  if (!plan.shifts()) {
-    // Painting alone reads the rows as they are and need not keep what it paints.
-    Painter<CountSink, false> painter(frame, shown, start, counted);
-    paint_rows(frame, plan, frame.changed, 0, painter, counted);
-    return counted.size();
-  }
   copy_read_rows(frame, plan, shown, trial);
   draw(frame, trial, start, plan, counted);
+  return counted.size();
+}
+
+std::size_t price_painting(const Frame& frame, const Looks& shown, PenAndCursor start,
+                           const Plan& plan, std::size_t most) {
+  // Painting alone reads the rows as they are and need not keep what it paints.
+  CountSink counted(frame.features->colour, most);
+  Painter<CountSink, false> painter(frame, shown, start, counted);
+  paint_rows(frame, plan, frame.changed, 0, painter, counted);
   return counted.size();
 }
 

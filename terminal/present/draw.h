@@ -37,10 +37,6 @@ Band plan_band(const Frame& frame, const Plan& plan);
 // moved only where every row of the block but those brought in comes out as wanted).
 RowSet rows_drawn(const Frame& frame, const Plan& plan);
 
-// The rows drawing by `plan` reads (those it writes, and the rows the changed ones among its
-// lines come from), copied from `shown` into `trial`: pricing a plan works on those alone.
-void copy_read_rows(const Frame& frame, const Plan& plan, const Looks& shown, Looks& trial);
-
 // The rows of `rows`, copied from `from` into `to`.
 void copy_rows(RowSet rows, const Looks& from, Looks& to);
 
@@ -73,6 +69,11 @@ LinePen line_pen(const Frame& frame, const LineShift& lines, Style pen);
 
 // Of `rows` (changed rows, not moved ones), those whose first change is in the style `pen` draws.
 RowSet rows_in_style(const Frame& frame, RowSet rows, Style pen);
+
+// What painting the frame by `plan`, which has no shifts, would write (counted only up to a
+// little past `most`): it reads only the changed rows of `shown`, and writes nothing.
+std::size_t price_painting(const Frame& frame, const Looks& shown, PenAndCursor start,
+                           const Plan& plan, std::size_t most = SIZE_MAX);
 
 // Draws the frame by `plan`, updating `shown` to what the terminal then shows; returns where the
 // pen and cursor are left. `trace`, where given, gets every piece drawn.

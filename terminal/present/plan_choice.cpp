@@ -66,30 +66,32 @@ bool plain_painting_exceeds(const Frame& frame, const Looks& shown, std::size_t 
   return false;
 }
 
-// Paints `first` on a copy of the rows and counts `second` only up to its price; whichever is
-// cheaper is what the terminal gets (`second` on a tie).
+// Paints `first` and counts `second` (drawn without shifts) only up to its price, on a copy of
+// what the terminal showed in the rows `first` draws; whichever is cheaper is what the terminal
+// gets (`second` on a tie, drawn after those rows are put back).
 PenAndCursor paint_cheaper(const Frame& frame, Looks& shown, PenAndCursor start, const Plan& first,
                            const Plan& second, const char* first_name, const char* second_name,
                            PlanWork& work, std::string& out, std::string* trace) {
   const std::size_t out_start = out.size();
   const std::size_t trace_start = trace != nullptr ? trace->size() : 0;
   if (trace != nullptr) trace_plan(*trace, first_name, first);
-  copy_read_rows(frame, first, shown, work.trial);
-  const PenAndCursor painted = paint_plan(frame, work.trial, start, first, out, trace);
+  const RowSet drawn = rows_drawn(frame, first);
+  Looks& before = work.trial;
+  copy_rows(drawn, shown, before);
+  const PenAndCursor painted = paint_plan(frame, shown, start, first, out, trace);
   const std::size_t first_size = out.size() - out_start;
-  // The second plan is always drawn without shifts: where that cannot come down to the first's
-  // size, it need not be counted. Only shifts come below what writing the cells costs.
+  // The second plan is always drawn without shifts, which reads only the changed rows: where
+  // that cannot come down to the first's size, it need not be counted. Only shifts come below
+  // what writing the cells costs.
   const std::size_t second_size =
-      first.shifts() && plain_painting_exceeds(frame, shown, first_size)
+      first.shifts() && plain_painting_exceeds(frame, before, first_size)
           ? SIZE_MAX
-          : price_plan(frame, shown, start, second, work.trial, first_size);
+          : price_painting(frame, before, start, second, first_size);
   if (second_size > first_size) {
     if (trace != nullptr) {
       *trace += "  " + std::to_string(first_size) + " bytes " + first_name + ", more " +
                 second_name + '\n';
     }
-    // The terminal shows the target wherever the frame drew.
-    copy_rows(rows_drawn(frame, first), *frame.target, shown);
     return painted;
   }
   out.resize(out_start);
@@ -98,6 +100,7 @@ PenAndCursor paint_cheaper(const Frame& frame, Looks& shown, PenAndCursor start,
     *trace += "  " + std::to_string(second_size) + " bytes " + second_name + ", no more than " +
               first_name + "\n";
   }
+  copy_rows(drawn, before, shown);
   return paint_plan(frame, shown, start, second, out, trace);
 }
 
