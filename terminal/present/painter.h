@@ -189,9 +189,9 @@ class Painter {
     }
     painting_row_ = row;
     painting_first_ = span.first;
-    // Cells are written over, not pushed along.
+    // Cells are written over, not pushed along. A count past what it may reach stops there.
     set_insert_mode(false);
-    for (int column = span.first; column <= span.last;) {
+    for (int column = span.first; column <= span.last && !sink_->beaten();) {
       const Look look = target[column];
       if (shown[column] == look) {
         ++column;
