@@ -225,10 +225,14 @@ bool find_line_shift(const Frame& frame, const Looks& shown, PenAndCursor start,
     const Span& span = (*frame.spans)[static_cast<std::size_t>(r)];
     const auto width = static_cast<std::size_t>(span.last - span.first + 1);
     const Look* wanted = target + r * kColumns;
-    for (int s = band.first; s <= band.last && distance_count < kMaxLineCandidates; ++s) {
+    const Look wanted_first = wanted[span.first];
+    // The first changed column of the rows of the band, one row after another.
+    const Look* first_shown = shown.data() + slot(band.first, span.first);
+    for (int s = band.first; s <= band.last && distance_count < kMaxLineCandidates;
+         ++s, first_shown += kColumns) {
+      if (*first_shown != wanted_first || s == r) continue;
       const Look* row = shown.data() + s * kColumns;
-      if (s == r || wanted[span.first] != row[span.first] ||
-          std::memcmp(wanted + span.first, row + span.first, width * sizeof(Look)) != 0 ||
+      if (std::memcmp(wanted + span.first, row + span.first, width * sizeof(Look)) != 0 ||
           !same_row(wanted, row)) {
         continue;
       }
