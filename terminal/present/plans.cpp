@@ -220,7 +220,9 @@ bool find_line_shift(const Frame& frame, const Looks& shown, PenAndCursor start,
   std::array<int, kMaxLineCandidates> distances{};
   std::size_t distance_count = 0;
   int probed = 0;
-  for (RowSet left = frame.changed; left != 0 && probed < kRowsProbed; left &= left - 1, ++probed) {
+  for (RowSet left = frame.changed;
+       left != 0 && probed < kRowsProbed && distance_count < kMaxLineCandidates;
+       left &= left - 1, ++probed) {
     const int r = std::countr_zero(left);
     const Span& span = (*frame.spans)[static_cast<std::size_t>(r)];
     const auto width = static_cast<std::size_t>(span.last - span.first + 1);
@@ -228,11 +230,12 @@ bool find_line_shift(const Frame& frame, const Looks& shown, PenAndCursor start,
     const Look wanted_first = wanted[span.first];
     // The first changed column of the rows of the band, one row after another.
     const Look* first_shown = shown.data() + slot(band.first, span.first);
-    for (int s = band.first; s <= band.last && distance_count < kMaxLineCandidates;
-         ++s, first_shown += kColumns) {
-      if (*first_shown != wanted_first || s == r) continue;
+    const Look* last_shown = shown.data() + slot(band.last, span.first);
+    for (const Look* at = first_shown; at <= last_shown; at += kColumns) {
+      if (*at != wanted_first) continue;
+      const int s = band.first + static_cast<int>((at - first_shown) / kColumns);
       const Look* row = shown.data() + s * kColumns;
-      if (std::memcmp(wanted + span.first, row + span.first, width * sizeof(Look)) != 0 ||
+      if (s == r || std::memcmp(wanted + span.first, row + span.first, width * sizeof(Look)) != 0 ||
           !same_row(wanted, row)) {
         continue;
       }
@@ -241,6 +244,7 @@ bool find_line_shift(const Frame& frame, const Looks& shown, PenAndCursor start,
                     distances.begin() + static_cast<std::ptrdiff_t>(distance_count),
                     d) == distances.begin() + static_cast<std::ptrdiff_t>(distance_count)) {
         distances[distance_count++] = d;
+        if (distance_count == kMaxLineCandidates) break;
       }
     }
   }
