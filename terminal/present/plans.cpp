@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -153,11 +154,14 @@ std::size_t brought_in_glyphs(const Frame& frame, const LineShift& s,
   for (int row = first; row < first + n; ++row) {
     int& glyphs = row_glyphs[static_cast<std::size_t>(row)];
     if (glyphs < 0) {
-      glyphs = 0;
+      const Look* looks = frame.target->data() + slot(row, 0);
+      const Glyphs& table = *frame.glyphs;
+      int sum = 0;
       for (int c = 0; c < kColumns; ++c) {
-        const Look look = frame.at(row, c);
-        if (look_glyph(look) != kBlank) glyphs += static_cast<int>(frame.glyph_size(look));
+        const std::uint8_t glyph = look_glyph(looks[c]);
+        if (glyph != kBlank) sum += table[glyph].size;
       }
+      glyphs = sum;
     }
     bytes += static_cast<std::size_t>(glyphs);
   }
