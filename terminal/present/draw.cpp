@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace wendril::terminal::drawing {
@@ -119,6 +120,60 @@ bool deletes_upwards(const CellEdits& edits, CursorPlace cursor, CursorPlace nex
   return up < down;
 }
 
+// The rows a line shift brings in.
+RowSet brought_in_rows(const LineShift& s) {
+  const int n = std::abs(s.by);
+  const int first_in = s.by > 0 ? s.bottom + 1 - n : s.top;
+  return rows_between(first_in, first_in + n - 1);
+}
+
+// What moving lines does to the looks of the rows `drawn` (the ones painted after): the rows
+// brought in show `fill`, the others what was shown the shift's distance away. The rows moved
+// that are not drawn already show what they should: moved, they still do.
+void move_lines(Looks& looks, const LineShift& s, Look fill, RowSet drawn) {
+  const int n = std::abs(s.by);
+  const auto row_at = [&](int row) { return looks.data() + row * kColumns; };
+  const RowSet in = brought_in_rows(s);
+  // Each row is taken from one not yet written over, as the terminal moves them.
+  if (s.by > 0) {
+    for (int r = s.top; r <= s.bottom - n; ++r) {
+      if ((drawn & row_bit(r)) != 0) std::memcpy(row_at(r), row_at(r + n), kColumns * sizeof(Look));
+    }
+  } else {
+    for (int r = s.bottom; r >= s.top + n; --r) {
+      if ((drawn & row_bit(r)) != 0) std::memcpy(row_at(r), row_at(r - n), kColumns * sizeof(Look));
+    }
+  }
+  for (RowSet left = in; left != 0; left &= left - 1) {
+    std::fill_n(row_at(std::countr_zero(left)), kColumns, fill);
+  }
+}
+
+// Paints the rows `rows` once the plan's shifts are made (`to_edge`: the rows whose shifted cells
+// reach the last column); returns where the pen and cursor are left.
+template <typename Painter, typename Sink>
+PenAndCursor paint_rows(const Frame& frame, const Plan& plan, RowSet rows, RowSet to_edge,
+                        Painter& painter, const Sink& sink) {
+  // A repaint without shifts, on a terminal that ends where the picture does, runs each row on
+  // into the next, which saves a move a row.
+  if (frame.repaint && frame.exact_width && !plan.shifts()) painter.set_autowrap(true);
+  const RowSet first = plan.pen_rows_first ? rows_in_style(frame, rows, painter.pen()) : rows;
+  for (const RowSet pass : {first, rows & ~first}) {
+    for (RowSet left = pass; left != 0 && !sink.beaten(); left &= left - 1) {
+      const int row = std::countr_zero(left);
+      if (row == kLastRow) painter.set_autowrap(false);
+      const bool moved = (plan.has_lines && row >= plan.lines.top && row <= plan.lines.bottom) ||
+                         (plan.has_block && row >= plan.block.top && row <= plan.block.bottom);
+      Span span = moved ? kWholeRow : (*frame.spans)[static_cast<std::size_t>(row)];
+      if ((to_edge & row_bit(row)) != 0) span.last = kColumns - 1;
+      painter.paint_row(row, span);
+    }
+  }
+  painter.finish();
+  return PenAndCursor{painter.pen(), painter.cursor(), painter.insert_mode(), painter.region_top(),
+                      painter.region_bottom()};
+}
+
 // Draws the frame by the plan into `shown` through `sink`.
 template <typename Sink>
 PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Plan& plan,
@@ -136,12 +191,10 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
     const LineShift& s = plan.lines;
     painter.set_pen(plan.lines_pen);
     painter.scroll_lines(s.top, s.bottom, s.by);
-    move_rows(shown, s.top, s.bottom, 0, kColumns - 1, s.by, plan.lines_brought_in);
     // Of the rows moved only those brought in are painted besides the changed ones: lines are
     // moved only where every other row of the block comes out as wanted.
-    const int n = std::abs(s.by);
-    const int first_in = s.by > 0 ? s.bottom + 1 - n : s.top;
-    for (int r = first_in; r < first_in + n; ++r) rows |= row_bit(r);
+    rows |= brought_in_rows(s);
+    move_lines(shown, s, plan.lines_brought_in, rows);
   }
   if (plan.has_block) {
     const BlockShift& b = plan.block;
@@ -176,24 +229,7 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
       }
     }
   }
-  // A repaint without shifts, on a terminal that ends where the picture does, runs each row on
-  // into the next, which saves a move a row.
-  if (frame.repaint && frame.exact_width && !plan.shifts()) painter.set_autowrap(true);
-  const RowSet first = plan.pen_rows_first ? rows_in_style(frame, rows, painter.pen()) : rows;
-  for (const RowSet pass : {first, rows & ~first}) {
-    for (RowSet left = pass; left != 0 && !sink.beaten(); left &= left - 1) {
-      const int row = std::countr_zero(left);
-      if (row == kLastRow) painter.set_autowrap(false);
-      const bool moved = (plan.has_lines && row >= plan.lines.top && row <= plan.lines.bottom) ||
-                         (plan.has_block && row >= plan.block.top && row <= plan.block.bottom);
-      Span span = moved ? kWholeRow : (*frame.spans)[static_cast<std::size_t>(row)];
-      if ((to_edge & row_bit(row)) != 0) span.last = kColumns - 1;
-      painter.paint_row(row, span);
-    }
-  }
-  painter.finish();
-  return PenAndCursor{painter.pen(), painter.cursor(), painter.insert_mode(), painter.region_top(),
-                      painter.region_bottom()};
+  return paint_rows(frame, plan, rows, to_edge, painter, sink);
 }
 
 }  // namespace
@@ -218,12 +254,42 @@ Band plan_band(const Frame& frame, const Plan& plan) {
   return band;
 }
 
-void copy_band(const Frame& frame, const Plan& plan, const Looks& shown, Looks& trial) {
-  if (frame.changed == 0) return;
-  const Band band = plan_band(frame, plan);
-  const auto first = static_cast<std::ptrdiff_t>(slot(band.first, 0));
-  const auto end = static_cast<std::ptrdiff_t>(slot(band.last + 1, 0));
-  std::copy(shown.begin() + first, shown.begin() + end, trial.begin() + first);
+RowSet rows_drawn(const Frame& frame, const Plan& plan) {
+  if (frame.changed == 0) return 0;
+  if (plan.has_block) {
+    const Band band = plan_band(frame, plan);
+    return rows_between(band.first, band.last);
+  }
+  return plan.has_lines ? frame.changed | brought_in_rows(plan.lines) : frame.changed;
+}
+
+namespace {
+
+// The rows drawing by `plan` reads (those it writes, and the rows the changed ones among its
+// lines come from), copied from `shown` into `trial`: pricing a plan works on those alone.
+void copy_read_rows(const Frame& frame, const Plan& plan, const Looks& shown, Looks& trial) {
+  RowSet rows = rows_drawn(frame, plan);
+  if (plan.has_lines && !plan.has_block) {
+    // The changed rows the lines move come from rows the shift's distance away.
+    const LineShift& s = plan.lines;
+    const RowSet moved = frame.changed & rows_between(s.top, s.bottom) & ~brought_in_rows(s);
+    rows |= s.by > 0 ? moved << static_cast<unsigned>(s.by) : moved >> static_cast<unsigned>(-s.by);
+  }
+  copy_rows(rows, shown, trial);
+}
+
+}  // namespace
+
+void copy_rows(RowSet rows, const Looks& from, Looks& to) {
+  // Runs of rows go in one copy each.
+  while (rows != 0) {
+    const int first = std::countr_zero(rows);
+    const int end = first + std::countr_one(rows >> static_cast<unsigned>(first));
+    std::memcpy(to.data() + slot(first, 0), from.data() + slot(first, 0),
+                slot(end - first, 0) * sizeof(Look));
+    rows &=
+        end >= std::numeric_limits<RowSet>::digits ? 0 : ~RowSet{0} << static_cast<unsigned>(end);
+  }
 }
 
 void move_rows(Looks& looks, int top, int bottom, int left, int right, int by, Look fill) {
@@ -260,9 +326,19 @@ LinePen line_pen(const Frame& frame, const LineShift& lines, Style pen) {
 
 std::size_t price_plan(const Frame& frame, const Looks& shown, PenAndCursor start, const Plan& plan,
                        Looks& trial, std::size_t most) {
-  copy_band(frame, plan, shown, trial);
+  if (!plan.shifts()) return price_painting(frame, shown, start, plan, most);
   CountSink counted(frame.features->colour, most);
+  copy_read_rows(frame, plan, shown, trial);
   draw(frame, trial, start, plan, counted);
+  return counted.size();
+}
+
+std::size_t price_painting(const Frame& frame, const Looks& shown, PenAndCursor start,
+                           const Plan& plan, std::size_t most) {
+  // Painting alone reads the rows as they are and need not keep what it paints.
+  CountSink counted(frame.features->colour, most);
+  Painter<CountSink, false> painter(frame, shown, start, counted);
+  paint_rows(frame, plan, frame.changed, 0, painter, counted);
   return counted.size();
 }
 

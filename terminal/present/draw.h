@@ -22,13 +22,23 @@ struct Band {
   int last;
 };
 inline Band band_of(RowSet rows) { return Band{std::countr_zero(rows), last_row(rows)}; }
+// The rows `first` to `last`.
+constexpr RowSet rows_between(int first, int last) {
+  return ((RowSet{2} << static_cast<unsigned>(last)) - 1) & ~(row_bit(first) - 1);
+}
 
 // The band of rows drawing a frame by `plan` can touch: the changed rows and the rows its lines
 // moved (which may reach past the changes, over rows moving leaves right).
 Band plan_band(const Frame& frame, const Plan& plan);
 
-// The rows `plan` may touch, copied from `shown` into `trial`.
-void copy_band(const Frame& frame, const Plan& plan, const Looks& shown, Looks& trial);
+// The rows whose looks drawing the frame by `plan` writes: the changed rows and the rows its
+// lines bring in, or the whole band where a rectangle moves. A row its lines move that did not
+// change is left as it was: it showed what is wanted there, and moved it still does (lines are
+// moved only where every row of the block but those brought in comes out as wanted).
+RowSet rows_drawn(const Frame& frame, const Plan& plan);
+
+// The rows of `rows`, copied from `from` into `to`.
+void copy_rows(RowSet rows, const Looks& from, Looks& to);
 
 // What moving rows does to the looks the terminal shows: the cells of rows `top` to `bottom` and
 // columns `left` to `right` move up by `by` rows (down for a negative `by`), those that leave
@@ -60,13 +70,18 @@ LinePen line_pen(const Frame& frame, const LineShift& lines, Style pen);
 // Of `rows` (changed rows, not moved ones), those whose first change is in the style `pen` draws.
 RowSet rows_in_style(const Frame& frame, RowSet rows, Style pen);
 
+// What painting the frame by `plan`, which has no shifts, would write (counted only up to a
+// little past `most`): it reads only the changed rows of `shown`, and writes nothing.
+std::size_t price_painting(const Frame& frame, const Looks& shown, PenAndCursor start,
+                           const Plan& plan, std::size_t most = SIZE_MAX);
+
 // Draws the frame by `plan`, updating `shown` to what the terminal then shows; returns where the
 // pen and cursor are left. `trace`, where given, gets every piece drawn.
 PenAndCursor paint_plan(const Frame& frame, Looks& shown, PenAndCursor start, const Plan& plan,
                         std::string& out, std::string* trace = nullptr);
 
 // What drawing the frame by `plan` would write (counted only up to a little past `most`), from
-// the same drawing: `trial` is overwritten with the rows drawn.
+// the same drawing: for a plan with shifts, `trial` is overwritten with the rows read and drawn.
 std::size_t price_plan(const Frame& frame, const Looks& shown, PenAndCursor start, const Plan& plan,
                        Looks& trial, std::size_t most = SIZE_MAX);
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "cursor_moves.h"
 #include "escape.h"
@@ -146,13 +147,18 @@ class CountSink {
 };
 
 // Draws into `shown` (what the terminal shows, kept up to date cell by cell) from the pen and
-// cursor the terminal has.
-template <typename Sink>
+// cursor the terminal has. A painter that does not keep the looks (`kKeepsLooks` false) only
+// reads `shown`, and only paints rows: it prices painting without shifts with no copy of the
+// rows. It needs none, as painting a row reads only the cells it has not reached yet, and those
+// it has passed show what they should.
+template <typename Sink, bool kKeepsLooks = true>
 class Painter {
+  using ShownLooks = std::conditional_t<kKeepsLooks, Looks, const Looks>;
+
  public:
   // `start`: the pen, cursor and modes the terminal has.
   template <typename Start>
-  Painter(const Frame& frame, Looks& shown, const Start& start, Sink& sink)
+  Painter(const Frame& frame, ShownLooks& shown, const Start& start, Sink& sink)
       : frame_(&frame),
         shown_(&shown),
         pen_(start.pen),
@@ -175,27 +181,34 @@ class Painter {
   // left to right.
   void paint_row(int row, Span span) {
     const Look* target = &(*frame_->target)[slot(row, 0)];
-    Look* shown = &(*shown_)[slot(row, 0)];
+    auto* shown = &(*shown_)[slot(row, 0)];
     // After shifts most rows show what they should already: one compare finds that.
     if (span.empty() || std::memcmp(target + span.first, shown + span.first,
                                     slot(span.last - span.first + 1) * sizeof(Look)) == 0) {
       return;
     }
-    // Cells are written over, not pushed along.
+    painting_row_ = row;
+    painting_first_ = span.first;
+    // Cells are written over, not pushed along. A count past what it may reach stops there.
     set_insert_mode(false);
-    for (int column = span.first; column <= span.last;) {
+    for (int column = span.first; column <= span.last && !sink_->beaten();) {
       const Look look = target[column];
       if (shown[column] == look) {
         ++column;
         continue;
       }
-      // Most cells drawn are a glyph in the pen's style, unlike the next: written alone.
-      if (style_key(look) == pen_key_ && look_glyph(look) != kBlank &&
-          (column + 1 == kColumns || target[column + 1] != look)) {
+      // Most cells drawn are a glyph in the pen's style, unlike the next: written alone, and
+      // the cells after it that are drawn so too, one after another from where it leaves the
+      // cursor.
+      if (single_glyph(target, column, look)) {
         if (cursor_.row != row || cursor_.column != column) reach(row, column, pen_, true);
-        write_glyph(look);
-        shown[column] = look;
-        advance(++column);
+        Look next = look;
+        do {
+          write_glyph(next);
+          if constexpr (kKeepsLooks) shown[column] = next;
+          advance(++column);
+        } while (column <= span.last && (next = target[column]) != shown[column] &&
+                 single_glyph(target, column, next));
         continue;
       }
       // The run of cells from here that look the same, up to its last one not shown yet.
@@ -226,7 +239,7 @@ class Painter {
           } else {
             sink_->count(count, 'X');
           }
-          std::fill(shown + column, shown + end, look);
+          if constexpr (kKeepsLooks) std::fill(shown + column, shown + end, look);
           column = end;
           continue;
         }
@@ -234,7 +247,7 @@ class Painter {
       reach(row, column, pen, true);
       set_pen(pen);
       write_run(look, column, count);
-      std::fill(shown + column, shown + run_end + 1, look);
+      if constexpr (kKeepsLooks) std::fill(shown + column, shown + run_end + 1, look);
       advance(run_end + 1);
       column = run_end + 1;
     }
@@ -372,6 +385,13 @@ class Painter {
     return down_past || up_past ? CursorPlace{} : cursor_;
   }
 
+  // Whether the cell of `target` at `column`, showing `look`, is a glyph the pen draws as it
+  // stands, unlike the next cell.
+  [[nodiscard]] bool single_glyph(const Look* target, int column, Look look) const {
+    return style_key(look) == pen_key_ && look_glyph(look) != kBlank &&
+           (column + 1 == kColumns || target[column + 1] != look);
+  }
+
   // The style a cleared or erased cell takes: xterm and libvterm give it the pen's colours, and
   // libvterm its attributes too, so erasing is used only with a pen without attributes. A
   // terminal that erases in its default colours instead agrees only for the default pen.
@@ -456,6 +476,8 @@ class Painter {
     if (!insert_mode_) {
       const Look* target = &(*frame_->target)[slot(row, 0)];
       const Look* shown = &(*shown_)[slot(row, 0)];
+      // Kept or not, the looks of the cells painting has passed in its row are what is wanted.
+      const int passed_from = !kKeepsLooks && row == painting_row_ ? painting_first_ : kColumns;
       const std::uint32_t current_key = pen_key_;
       const std::uint32_t pen_key = drawn_key(pen);
       bool in_split = true;
@@ -463,7 +485,7 @@ class Painter {
       std::size_t through = 0;
       for (int from = column - 1; from >= std::max(0, column - kMaxWriteThrough); --from) {
         const Look look = target[from];
-        if (shown[from] != look) break;
+        if (from < passed_from && shown[from] != look) break;
         if (in_split && style_key(look) == pen_key) {
           split = from;
         } else {
@@ -494,7 +516,7 @@ class Painter {
   }
 
   const Frame* frame_;
-  Looks* shown_;
+  ShownLooks* shown_;
   Style pen_;
   std::uint32_t pen_key_;  // the style pen_ draws
   CursorPlace cursor_;
@@ -504,6 +526,9 @@ class Painter {
   int region_bottom_ = -1;  // -1: the whole screen
   bool autowrap_ = false;
   CursorPlace wrapped_to_;  // where the next glyph goes after a row ran on with autowrap; or none
+  // The row being painted and its first cell painting started from.
+  int painting_row_ = -1;
+  int painting_first_ = kColumns;
 };
 
 }  // namespace wendril::terminal::drawing

@@ -47,17 +47,19 @@ bool plain_painting_exceeds(const Frame& frame, const Looks& shown, std::size_t 
     const Look* target = frame.target->data() + row * kColumns;
     const Look* now = shown.data() + row * kColumns;
     for (int c = span.first; c <= span.last;) {
-      if (target[c] == now[c]) {
+      const Look look = target[c];
+      if (look == now[c]) {
         ++c;
         continue;
       }
       // The run of cells alike from here: one repeat or erase may cover all of it (past the
-      // span every cell shows what it should).
-      const Look look = target[c];
-      std::size_t run = 0;
-      for (; c <= span.last && target[c] == look; ++c) {
-        if (now[c] != look) run += frame.glyph_size(look);
+      // span every cell shows what it should). A run of one, as most are, is its glyph.
+      const std::size_t glyph = frame.glyph_size(look);
+      std::size_t run = glyph;
+      for (++c; c <= span.last && target[c] == look && run < kLeastRunControl; ++c) {
+        if (now[c] != look) run += glyph;
       }
+      while (c <= span.last && target[c] == look) ++c;
       least += std::min(run, kLeastRunControl);
       if (least > most) return true;
     }
@@ -65,34 +67,32 @@ bool plain_painting_exceeds(const Frame& frame, const Looks& shown, std::size_t 
   return false;
 }
 
-// Paints `first` on a copy of the rows and counts `second` only up to its price; whichever is
-// cheaper is what the terminal gets (`second` on a tie).
+// Paints `first` and counts `second` (drawn without shifts) only up to its price, on a copy of
+// what the terminal showed in the rows `first` draws; whichever is cheaper is what the terminal
+// gets (`second` on a tie, drawn after those rows are put back).
 PenAndCursor paint_cheaper(const Frame& frame, Looks& shown, PenAndCursor start, const Plan& first,
                            const Plan& second, const char* first_name, const char* second_name,
                            PlanWork& work, std::string& out, std::string* trace) {
   const std::size_t out_start = out.size();
   const std::size_t trace_start = trace != nullptr ? trace->size() : 0;
   if (trace != nullptr) trace_plan(*trace, first_name, first);
-  copy_band(frame, first, shown, work.trial);
-  const PenAndCursor painted = paint_plan(frame, work.trial, start, first, out, trace);
+  const RowSet drawn = rows_drawn(frame, first);
+  Looks& before = work.trial;
+  copy_rows(drawn, shown, before);
+  const PenAndCursor painted = paint_plan(frame, shown, start, first, out, trace);
   const std::size_t first_size = out.size() - out_start;
-  // The second plan is always drawn without shifts: where that cannot come down to the first's
-  // size, it need not be counted. Only shifts come below what writing the cells costs.
+  // The second plan is always drawn without shifts, which reads only the changed rows: where
+  // that cannot come down to the first's size, it need not be counted. Only shifts come below
+  // what writing the cells costs.
   const std::size_t second_size =
-      first.shifts() && plain_painting_exceeds(frame, shown, first_size)
+      first.shifts() && plain_painting_exceeds(frame, before, first_size)
           ? SIZE_MAX
-          : price_plan(frame, shown, start, second, work.trial, first_size);
+          : price_painting(frame, before, start, second, first_size);
   if (second_size > first_size) {
     if (trace != nullptr) {
       *trace += "  " + std::to_string(first_size) + " bytes " + first_name + ", more " +
                 second_name + '\n';
     }
-    // The terminal shows the target wherever the frame drew: in the rows of the changes and
-    // those its lines moved.
-    const Band band = plan_band(frame, first);
-    std::copy(frame.target->begin() + static_cast<std::ptrdiff_t>(slot(band.first, 0)),
-              frame.target->begin() + static_cast<std::ptrdiff_t>(slot(band.last + 1, 0)),
-              shown.begin() + static_cast<std::ptrdiff_t>(slot(band.first, 0)));
     return painted;
   }
   out.resize(out_start);
@@ -101,6 +101,7 @@ PenAndCursor paint_cheaper(const Frame& frame, Looks& shown, PenAndCursor start,
     *trace += "  " + std::to_string(second_size) + " bytes " + second_name + ", no more than " +
               first_name + "\n";
   }
+  copy_rows(drawn, before, shown);
   return paint_plan(frame, shown, start, second, out, trace);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -153,11 +154,14 @@ std::size_t brought_in_glyphs(const Frame& frame, const LineShift& s,
   for (int row = first; row < first + n; ++row) {
     int& glyphs = row_glyphs[static_cast<std::size_t>(row)];
     if (glyphs < 0) {
-      glyphs = 0;
+      const Look* looks = frame.target->data() + slot(row, 0);
+      const Glyphs& table = *frame.glyphs;
+      int sum = 0;
       for (int c = 0; c < kColumns; ++c) {
-        const Look look = frame.at(row, c);
-        if (look_glyph(look) != kBlank) glyphs += static_cast<int>(frame.glyph_size(look));
+        const std::uint8_t glyph = look_glyph(looks[c]);
+        if (glyph != kBlank) sum += table[glyph].size;
       }
+      glyphs = sum;
     }
     bytes += static_cast<std::size_t>(glyphs);
   }
@@ -220,15 +224,22 @@ bool find_line_shift(const Frame& frame, const Looks& shown, PenAndCursor start,
   std::array<int, kMaxLineCandidates> distances{};
   std::size_t distance_count = 0;
   int probed = 0;
-  for (RowSet left = frame.changed; left != 0 && probed < kRowsProbed; left &= left - 1, ++probed) {
+  for (RowSet left = frame.changed;
+       left != 0 && probed < kRowsProbed && distance_count < kMaxLineCandidates;
+       left &= left - 1, ++probed) {
     const int r = std::countr_zero(left);
     const Span& span = (*frame.spans)[static_cast<std::size_t>(r)];
     const auto width = static_cast<std::size_t>(span.last - span.first + 1);
     const Look* wanted = target + r * kColumns;
-    for (int s = band.first; s <= band.last && distance_count < kMaxLineCandidates; ++s) {
+    const Look wanted_first = wanted[span.first];
+    // The first changed column of the rows of the band, one row after another.
+    const Look* first_shown = shown.data() + slot(band.first, span.first);
+    const Look* last_shown = shown.data() + slot(band.last, span.first);
+    for (const Look* at = first_shown; at <= last_shown; at += kColumns) {
+      if (*at != wanted_first) continue;
+      const int s = band.first + static_cast<int>((at - first_shown) / kColumns);
       const Look* row = shown.data() + s * kColumns;
-      if (s == r || wanted[span.first] != row[span.first] ||
-          std::memcmp(wanted + span.first, row + span.first, width * sizeof(Look)) != 0 ||
+      if (s == r || std::memcmp(wanted + span.first, row + span.first, width * sizeof(Look)) != 0 ||
           !same_row(wanted, row)) {
         continue;
       }
@@ -237,6 +248,7 @@ bool find_line_shift(const Frame& frame, const Looks& shown, PenAndCursor start,
                     distances.begin() + static_cast<std::ptrdiff_t>(distance_count),
                     d) == distances.begin() + static_cast<std::ptrdiff_t>(distance_count)) {
         distances[distance_count++] = d;
+        if (distance_count == kMaxLineCandidates) break;
       }
     }
   }

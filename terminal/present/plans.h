@@ -77,7 +77,8 @@ struct PenAndCursor {
   int region_bottom = -1;
 };
 
-// Working memory for choosing a plan: what the terminal would show under each one priced.
+// Working memory for choosing a plan: what the terminal showed in the rows the plan painted
+// first draws, to price the other on and to put back should the other win.
 struct PlanWork {
   Looks trial;
 };
