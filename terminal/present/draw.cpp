@@ -119,6 +119,39 @@ bool deletes_upwards(const CellEdits& edits, CursorPlace cursor, CursorPlace nex
   return up < down;
 }
 
+// The cell shifts of a plan that moves a rectangle of rows sideways (find_shifts makes them
+// alike, rows one after another), made for all its rows at once: the scrolling region set to
+// them, the columns deleted and inserted (DECDC, DECIC), or in insert mode the entering cells
+// written row by row.
+template <typename Sink>
+void edit_columns(const Frame& frame, Looks& shown, const Plan& plan, Painter<Sink>& painter) {
+  const std::size_t count = plan.cell_shift_count;
+  const int top = plan.cell_shifts[0].row;
+  const int bottom = plan.cell_shifts[count - 1].row;
+  painter.margins_off();
+  painter.set_region(top, bottom);
+  const CellEdits edits = edits_of(frame, plan);
+  const CursorPlace at = painter.cursor();
+  const int row = at.row >= top && at.row <= bottom ? at.row : top;
+  if (edits.deletion_count > 0) {
+    const CellEdit& e = edits.deletions[0];
+    painter.delete_columns(row, e.column, e.count);
+  }
+  for (std::size_t i = 0; i < count; ++i) apply_cells(shown, plan.cell_shifts[i]);
+  if (edits.insertion_count == 0) return;
+  if (!plan.insert_mode) {
+    const CellEdit& e = edits.insertions[0];
+    painter.insert_columns(row, e.column, e.count);
+    return;
+  }
+  painter.set_insert_mode(true);
+  const std::size_t first = first_insertion(frame, edits, painter);
+  for (std::size_t k = 0; k < edits.insertion_count; ++k) {
+    const CellEdit& e = edits.insertions[(first + k) % edits.insertion_count];
+    painter.insert_glyphs(e.row, e.column, e.count);
+  }
+}
+
 // Draws the frame by the plan into `shown` through `sink`.
 template <typename Sink>
 PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Plan& plan,
@@ -146,7 +179,9 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
     move_rows(shown, b.top, b.bottom, b.left, b.right, b.by, kUnknownLook);
     for (int r = b.top; r <= b.bottom; ++r) rows |= row_bit(r);
   }
-  if (plan.cell_shift_count > 0) {
+  if (plan.cell_shift_count > 0 && plan.column_edits) {
+    edit_columns(frame, shown, plan, painter);
+  } else if (plan.cell_shift_count > 0) {
     for (std::size_t i = 0; i < plan.cell_shift_count; ++i) {
       painter.reach_region_for_cells(plan.cell_shifts[i].row);
     }
@@ -176,21 +211,43 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
   // A repaint without shifts, on a terminal that ends where the picture does, runs each row on
   // into the next, which saves a move a row.
   if (frame.repaint && frame.exact_width && !plan.shifts()) painter.set_autowrap(true);
+  // The columns painted in each row: its changes, and in rows moved whatever they brought in.
+  const auto span_of = [&](int row) {
+    const bool lines_moved = plan.has_lines && row >= plan.lines.top && row <= plan.lines.bottom;
+    Span span = lines_moved ? kWholeRow : Span{};
+    if (!lines_moved && (frame.changed & row_bit(row)) != 0) {
+      span = (*frame.spans)[static_cast<std::size_t>(row)];
+    }
+    if (plan.has_block && row >= plan.block.top && row <= plan.block.bottom) {
+      span.add(plan.block.left);
+      span.add(plan.block.right);
+    }
+    if ((to_edge & row_bit(row)) != 0) span.last = kColumns - 1;
+    return span;
+  };
+  // Narrowed margins are kept only while everything painted lies inside them: past them
+  // terminals disagree on where glyphs and moves land.
+  for (RowSet left = rows; left != 0 && painter.narrowed(); left &= left - 1) {
+    const Span span = span_of(std::countr_zero(left));
+    if (!span.empty() && !painter.inside_margins(span.first, span.last)) painter.margins_off();
+  }
   const RowSet first = plan.pen_rows_first ? rows_in_style(frame, rows, painter.pen()) : rows;
   for (const RowSet pass : {first, rows & ~first}) {
     for (RowSet left = pass; left != 0 && !sink.beaten(); left &= left - 1) {
       const int row = std::countr_zero(left);
       if (row == kLastRow) painter.set_autowrap(false);
-      const bool moved = (plan.has_lines && row >= plan.lines.top && row <= plan.lines.bottom) ||
-                         (plan.has_block && row >= plan.block.top && row <= plan.block.bottom);
-      Span span = moved ? kWholeRow : (*frame.spans)[static_cast<std::size_t>(row)];
-      if ((to_edge & row_bit(row)) != 0) span.last = kColumns - 1;
-      painter.paint_row(row, span);
+      painter.paint_row(row, span_of(row));
     }
   }
   painter.finish();
-  return PenAndCursor{painter.pen(), painter.cursor(), painter.insert_mode(), painter.region_top(),
-                      painter.region_bottom()};
+  return PenAndCursor{.pen = painter.pen(),
+                      .cursor = painter.cursor(),
+                      .insert_mode = painter.insert_mode(),
+                      .region_top = painter.region_top(),
+                      .region_bottom = painter.region_bottom(),
+                      .margin_mode = painter.margin_mode(),
+                      .margin_left = painter.margin_left(),
+                      .margin_right = painter.margin_right()};
 }
 
 }  // namespace
@@ -204,6 +261,14 @@ RowSet rows_in_style(const Frame& frame, RowSet rows, Style pen) {
     if (style_key(frame.at(row, span.first)) == key) in_style |= row_bit(row);
   }
   return in_style;
+}
+
+void copy_plan_rows(const Frame& frame, const Plan& plan, const Looks& shown, Looks& trial) {
+  copy_band(frame, shown, trial);
+  if (!plan.has_block) return;
+  const auto first = static_cast<std::ptrdiff_t>(slot(plan.block.top, 0));
+  const auto end = static_cast<std::ptrdiff_t>(slot(plan.block.bottom + 1, 0));
+  std::copy(shown.begin() + first, shown.begin() + end, trial.begin() + first);
 }
 
 void copy_band(const Frame& frame, const Looks& shown, Looks& trial) {
@@ -238,7 +303,7 @@ Style line_pen(const Frame& frame, const LineShift& lines, Style pen) {
 
 std::size_t price_plan(const Frame& frame, const Looks& shown, PenAndCursor start, const Plan& plan,
                        Looks& trial, std::size_t most) {
-  copy_band(frame, shown, trial);
+  copy_plan_rows(frame, plan, shown, trial);
   CountSink counted(frame.features->colour, most);
   draw(frame, trial, start, plan, counted);
   return counted.size();

@@ -23,8 +23,11 @@ struct Band {
 };
 inline Band band_of(RowSet rows) { return Band{std::countr_zero(rows), last_row(rows)}; }
 
-// The rows a plan may touch, copied from `shown` into `trial`.
+// The rows of the changes, copied from `shown` into `trial`.
 void copy_band(const Frame& frame, const Looks& shown, Looks& trial);
+// The rows a plan may touch (the changes', and a rectangle's moved beyond them), copied from
+// `shown` into `trial`.
+void copy_plan_rows(const Frame& frame, const Plan& plan, const Looks& shown, Looks& trial);
 
 // What moving rows does to the looks the terminal shows: the cells of rows `top` to `bottom` and
 // columns `left` to `right` move up by `by` rows (down for a negative `by`), those that leave

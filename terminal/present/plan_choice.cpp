@@ -72,7 +72,7 @@ PenAndCursor paint_cheaper(const Frame& frame, Looks& shown, PenAndCursor start,
   const std::size_t out_start = out.size();
   const std::size_t trace_start = trace != nullptr ? trace->size() : 0;
   if (trace != nullptr) trace_plan(*trace, first_name, first);
-  copy_band(frame, shown, work.trial);
+  copy_plan_rows(frame, first, shown, work.trial);
   const PenAndCursor painted = paint_plan(frame, work.trial, start, first, out, trace);
   const std::size_t first_size = out.size() - out_start;
   // The second plan is always drawn without shifts: where that cannot come down to the first's

@@ -52,6 +52,11 @@ struct PresenterModes {
   // is the whole screen, the region reset.
   int region_top = 0;
   int region_bottom = -1;
+  // Left and right margin mode (DECLRMM) and the margins (DECSLRM), columns `margin_left` to
+  // `margin_right` from 0; a right of -1 is the whole width (always so with the mode off).
+  bool margin_mode = false;
+  int margin_left = 0;
+  int margin_right = -1;
   friend bool operator==(PresenterModes, PresenterModes) = default;
 };
 
