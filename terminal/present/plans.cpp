@@ -16,6 +16,8 @@ namespace {
 // be worth pricing.
 constexpr std::size_t kLeastLineGain = 12;
 constexpr std::size_t kLeastCellGain = 6;
+// A rectangle of this many rows moved sideways has its columns edited at once.
+constexpr int kLeastRowsForColumns = 3;
 // The farthest a run of cells is looked for sideways.
 constexpr int kMaxCellShift = 16;
 // Line shifts are looked for only among this many changed rows or more.
@@ -313,14 +315,14 @@ Plan find_shifts(const Frame& frame, const Looks& shown, PenAndCursor start, Pla
   // inserting blanks costs a control for each row.
   plan.insert_mode = plan.cell_shift_count > 1 || (plan.cell_shift_count == 1 && start.insert_mode);
   // Where the terminal has left and right margins it has column editing too (both came with the
-  // VT420): a rectangle moved sideways is priced both ways.
+  // VT420): a rectangle of rows moved sideways has its columns deleted and inserted for all its
+  // rows at once, inside a scrolling region round them. That region costs about what a deletion
+  // and a line feed on two rows save: for two rows, only where it is set already.
   if (frame.features->left_right_margins && !plan.has_lines && one_rectangle(plan)) {
-    Plan by_columns = plan;
-    by_columns.column_edits = true;
-    if (price_plan(frame, shown, start, by_columns, work.trial) <
-        price_plan(frame, shown, start, plan, work.trial)) {
-      plan.column_edits = true;
-    }
+    const int top = plan.cell_shifts[0].row;
+    const int bottom = plan.cell_shifts[plan.cell_shift_count - 1].row;
+    plan.column_edits = bottom - top + 1 >= kLeastRowsForColumns ||
+                        (start.region_top == top && start.region_bottom == bottom);
   }
   return plan;
 }
