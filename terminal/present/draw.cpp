@@ -145,9 +145,26 @@ void edit_columns(const Frame& frame, Looks& shown, const Plan& plan, Painter<Si
     return;
   }
   painter.set_insert_mode(true);
-  const std::size_t first = first_insertion(frame, edits, painter);
-  for (std::size_t k = 0; k < edits.insertion_count; ++k) {
-    const CellEdit& e = edits.insertions[(first + k) % edits.insertion_count];
+  // Where the pen draws every cell entering and the cursor stands nearer the last row, they are
+  // written from the bottom up, which leaves the cursor at the top for the next move of the kind
+  // (a rectangle walked sideways): the steps up cost a byte more a row than line feeds, and pay
+  // where the move to the top row costs more than the move along the bottom one by over half a
+  // byte a row.
+  const std::size_t n = edits.insertion_count;
+  bool one_pen = true;
+  for (std::size_t i = 0; i < n && one_pen; ++i) {
+    one_pen = painter.draws(frame.at(edits.insertions[i].row, edits.insertions[i].column));
+  }
+  const CellEdit& highest = edits.insertions[0];
+  const CellEdit& lowest = edits.insertions[n - 1];
+  const int cursor_row = painter.cursor().row;
+  const int to_top = painter.move_size_to(highest.row, highest.column);
+  const int along_bottom = painter.move_size_to(lowest.row, lowest.column);
+  const bool upwards = one_pen && cursor_row - highest.row > lowest.row - cursor_row &&
+                       2 * (to_top - along_bottom) > static_cast<int>(n - 1);
+  const std::size_t first = upwards ? 0 : first_insertion(frame, edits, painter);
+  for (std::size_t k = 0; k < n; ++k) {
+    const CellEdit& e = edits.insertions[upwards ? n - 1 - k : (first + k) % n];
     painter.insert_glyphs(e.row, e.column, e.count);
   }
 }

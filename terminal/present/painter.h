@@ -393,6 +393,11 @@ class Painter {
     pen_key_ = drawn_key(pen);
   }
 
+  // What move_to(row, column) would send.
+  [[nodiscard]] int move_size_to(int row, int column) const {
+    return move_size(move_from(row, column), row, column);
+  }
+
   void move_to(int row, int column) {
     if (cursor_.row == row && cursor_.column == column) return;
     sink_->move(move_from(row, column), row, column);

@@ -63,9 +63,10 @@ const std::array<MarginsCase, 6> kMarginsCases = {{
     {"up_twice", {{10, 20}, {9, 20}, {8, 20}}, 18, "\x1b[21G\n", "\x1b[?69h"},
     {"down_twice", {{10, 20}, {11, 20}, {12, 20}}, 19, "\x1b[21G\x1bM", "\x1b[?69h"},
     // Sideways, the columns are deleted for all five rows at once, inside the region the move
-    // before set round them, and the entering column written in insert mode.
-    {"right_twice", {{10, 20}, {10, 21}, {10, 22}}, 30, "\x1b['~", "\x1b[11;15r"},
-    {"left_twice", {{10, 20}, {10, 19}, {10, 18}}, 30, "\x1b['~", "\x1b[11;15r"},
+    // before set round them, and the entering column written in insert mode: down, then up
+    // from the bottom row where the move before left the cursor, then down from the top again.
+    {"right_three_times", {{10, 20}, {10, 21}, {10, 22}, {10, 23}}, 27, "\x1b['~", "\x1b[11;15r"},
+    {"left_three_times", {{10, 20}, {10, 19}, {10, 18}, {10, 17}}, 27, "\x1b['~", "\x1b[11;15r"},
     // Turned from up to sideways: the margins go (the rows' columns are edited across the whole
     // width) and the region is set round the box's rows.
     {"up_then_right", {{10, 20}, {9, 20}, {9, 21}}, 48, "\x1b[?69l\x1b[10;14r", "\x1b[P"},
