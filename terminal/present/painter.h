@@ -511,11 +511,11 @@ class Painter {
   // Inside narrowed margins, after writing at the right margin, terminals disagree on the
   // column too (the margin, or past it).
   void advance(int next) {
-    if (narrowed() && next > margin_right_ && inside_margins(cursor_.column, cursor_.column)) {
-      cursor_.column = -1;
-    } else if (next < kColumns) {
+    const bool past_margin =
+        narrowed() && next > margin_right_ && inside_margins(cursor_.column, cursor_.column);
+    if (next < kColumns && !past_margin) {
       cursor_.column = next;
-    } else if (autowrap_ && cursor_.row + 1 < kRows) {
+    } else if (autowrap_ && !past_margin && cursor_.row + 1 < kRows) {
       wrapped_to_ = CursorPlace{cursor_.row + 1, 0};
       cursor_ = CursorPlace{};
     } else {
