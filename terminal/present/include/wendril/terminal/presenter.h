@@ -31,8 +31,10 @@ struct TerminalFeatures {
   // is shifted rather than written again.
   bool insert_delete = true;
   // Left and right margins (DECLRMM, DECSLRM), so that a rectangle of the picture can scroll
-  // on its own. Only where the terminal answered that it has them (DECRQM 69), never from the
-  // name it gives: many terminals call themselves xterm.
+  // on its own, and column insertion and deletion (DECIC, DECDC), which came with them in the
+  // VT420, so that a rectangle of rows moves sideways in one control. Only where the terminal
+  // answered that it has margins (DECRQM 69), never from the name it gives: many terminals call
+  // themselves xterm.
   bool left_right_margins = false;
 };
 
