@@ -190,11 +190,17 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
     move_rows(shown, s.top, s.bottom, 0, kColumns - 1, s.by, blank_in(pen));
     for (int r = s.top; r <= s.bottom; ++r) rows |= row_bit(r);
   }
+  const int block_rows_in = plan.has_block ? std::abs(plan.block.by) : 0;
+  const int block_first_in =
+      plan.block.by > 0 ? plan.block.bottom + 1 - block_rows_in : plan.block.top;
+  const Band brought_in{block_first_in, block_first_in + block_rows_in - 1};
   if (plan.has_block) {
     const BlockShift& b = plan.block;
     painter.scroll_block(b.top, b.bottom, b.left, b.right, b.by);
     move_rows(shown, b.top, b.bottom, b.left, b.right, b.by, kUnknownLook);
-    for (int r = b.top; r <= b.bottom; ++r) rows |= row_bit(r);
+    // Of the rows moved only those brought in are painted besides the changed ones: a rectangle
+    // is moved only where every other row of it comes out as wanted.
+    for (int r = brought_in.first; r <= brought_in.last; ++r) rows |= row_bit(r);
   }
   if (plan.cell_shift_count > 0 && plan.column_edits) {
     edit_columns(frame, shown, plan, painter);
@@ -228,14 +234,14 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
   // A repaint without shifts, on a terminal that ends where the picture does, runs each row on
   // into the next, which saves a move a row.
   if (frame.repaint && frame.exact_width && !plan.shifts()) painter.set_autowrap(true);
-  // The columns painted in each row: its changes, and in rows moved whatever they brought in.
+  // The columns painted in each row: its changes, and in rows brought in whatever came in.
   const auto span_of = [&](int row) {
     const bool lines_moved = plan.has_lines && row >= plan.lines.top && row <= plan.lines.bottom;
     Span span = lines_moved ? kWholeRow : Span{};
     if (!lines_moved && (frame.changed & row_bit(row)) != 0) {
       span = (*frame.spans)[static_cast<std::size_t>(row)];
     }
-    if (plan.has_block && row >= plan.block.top && row <= plan.block.bottom) {
+    if (row >= brought_in.first && row <= brought_in.last) {
       span.add(plan.block.left);
       span.add(plan.block.right);
     }
