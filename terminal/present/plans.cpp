@@ -274,6 +274,34 @@ bool find_cell_shift(const Frame& frame, const Look* target, const Look* shown, 
   return any;
 }
 
+// A run moved right to the last column through a line's blank end (on a terminal that ends
+// there) comes out longer than the runs of the rows beside it: found again as on a wider
+// terminal, it may be theirs, and join them in one rectangle.
+void join_runs_to_the_edge(const Frame& frame, const Looks& shown, Plan& plan) {
+  if (!frame.exact_width || plan.cell_shift_count < 2) return;
+  int common_last = -1;
+  for (std::size_t i = 0; i < plan.cell_shift_count; ++i) {
+    const int last = plan.cell_shifts[i].last;
+    if (last == kColumns - 1) continue;
+    if (common_last >= 0 && last != common_last) return;
+    common_last = last;
+  }
+  if (common_last < 0) return;
+  Frame wider = frame;
+  wider.exact_width = false;
+  for (std::size_t i = 0; i < plan.cell_shift_count; ++i) {
+    CellShift& s = plan.cell_shifts[i];
+    if (s.last != kColumns - 1) continue;
+    CellShift again;
+    const Span span = (*frame.spans)[static_cast<std::size_t>(s.row)];
+    if (find_cell_shift(wider, frame.target->data() + s.row * kColumns,
+                        shown.data() + s.row * kColumns, s.row, span, again) &&
+        again.first == s.first && again.last == common_last && again.by == s.by) {
+      s = again;
+    }
+  }
+}
+
 }  // namespace
 
 Plan find_shifts(const Frame& frame, const Looks& shown, PenAndCursor start, PlanWork& work) {
@@ -318,6 +346,11 @@ Plan find_shifts(const Frame& frame, const Looks& shown, PenAndCursor start, Pla
   // VT420): a rectangle of rows moved sideways has its columns deleted and inserted for all its
   // rows at once, inside a scrolling region round them. That region costs about what a deletion
   // and a line feed on two rows save: for two rows, only where it is set already.
+  if (frame.features->left_right_margins && !plan.has_lines && !one_rectangle(plan)) {
+    Plan joined = plan;
+    join_runs_to_the_edge(frame, shown, joined);
+    if (one_rectangle(joined)) plan = joined;
+  }
   if (frame.features->left_right_margins && !plan.has_lines && one_rectangle(plan)) {
     const int top = plan.cell_shifts[0].row;
     const int bottom = plan.cell_shifts[plan.cell_shift_count - 1].row;

@@ -53,11 +53,12 @@ struct MarginsCase {
   std::size_t last_bytes;     // what the last picture costs
   std::string_view must;      // controls the last picture's bytes hold
   std::string_view must_not;  // controls they do not
+  bool exact_size = false;    // the presenter is told the terminal is 80 x 25
 };
 
 void PrintTo(const MarginsCase& c, std::ostream* os) { *os << c.name; }
 
-const std::array<MarginsCase, 6> kMarginsCases = {{
+const std::array<MarginsCase, 7> kMarginsCases = {{
     // The second move up finds the region and margins the first left set: a line feed on the
     // region's last row at the box's left edge, where the row that came in is then written.
     {"up_twice", {{10, 20}, {9, 20}, {8, 20}}, 18, "\x1b[21G\n", "\x1b[?69h"},
@@ -70,6 +71,15 @@ const std::array<MarginsCase, 6> kMarginsCases = {{
     // Turned from up to sideways: the margins go (the rows' columns are edited across the whole
     // width) and the region is set round the box's rows.
     {"up_then_right", {{10, 20}, {9, 20}, {9, 21}}, 48, "\x1b[?69l\x1b[10;14r", "\x1b[P"},
+    // Along the status line of a terminal known to be 80 columns wide, the run of its row moved
+    // right reaches the edge through the line's blank end; it is taken as the other rows' runs,
+    // and the five rows' columns edited at once.
+    {"right_along_the_status_line",
+     {{0, 60}, {0, 61}, {0, 62}, {0, 63}},
+     28,
+     "\x1b['~",
+     "\x1b[P",
+     true},
     // The box at the top covers the status line: moved down, the region takes in row 0.
     {"down_from_the_top", {{0, 20}, {1, 20}}, 40, "\x1b[1;25r", "\x1b[T"},
 }};
@@ -81,6 +91,7 @@ TEST_P(MarginsWalk, EveryPictureIsExactAndTheLastCostsItsBytes) {
   TerminalFeatures features;
   features.left_right_margins = true;
   PresentedTerminal terminal(features);
+  if (c.exact_size) terminal.presenter().set_terminal_size(terminal::kRows, terminal::kColumns);
   std::string bytes;
   std::string trace;
   terminal.presenter().set_trace(&trace);
