@@ -249,15 +249,17 @@ void measure_instructions(Figures& figures) {
   std::filesystem::remove_all(folder);
 }
 
-// The walk's pictures presented straight to a presenter with the features a silent xterm-256color
-// gets, each checked in libvterm: with them as they are (which should come near the walk's own
-// figure) and with left and right margins, which the demo uses only where the terminal answers
-// that it has them.
+// The walk's pictures presented straight to a presenter with the features and the size a silent
+// xterm-256color gets, each checked in libvterm: with them as they are (which should come near the
+// walk's own figure) and with left and right margins, which the demo uses only where the terminal
+// answers that it has them.
 double replayed_walk(bool margins) {
   terminal::TerminalFeatures features = demo::xterm_features();
   features.repeat_character = true;  // an xterm that answers nothing is taken to repeat
   features.left_right_margins = margins;
   terminal::Presenter presenter(features);
+  // The walk's terminal is 80 x 25, and the session tells its presenter so.
+  presenter.set_terminal_size(terminal::kRows, terminal::kColumns);
   // WENDRIL_WALK_TRACE=1 prints every frame's account (what changed, the plans, each piece sent).
   std::string trace;
   const bool tracing = std::getenv("WENDRIL_WALK_TRACE") != nullptr;

@@ -184,11 +184,14 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
   }
   if (plan.has_lines) {
     const LineShift& s = plan.lines;
-    const Style pen = line_pen(frame, s, painter.pen());
-    painter.set_pen(pen);
+    painter.set_pen(plan.lines_pen);
     painter.scroll_lines(s.top, s.bottom, s.by);
-    move_rows(shown, s.top, s.bottom, 0, kColumns - 1, s.by, blank_in(pen));
-    for (int r = s.top; r <= s.bottom; ++r) rows |= row_bit(r);
+    move_rows(shown, s.top, s.bottom, 0, kColumns - 1, s.by, plan.lines_brought_in);
+    // Of the rows moved only those brought in are painted besides the changed ones: lines are
+    // moved only where every other row of the block comes out as wanted.
+    const int n = std::abs(s.by);
+    const int first_in = s.by > 0 ? s.bottom + 1 - n : s.top;
+    for (int r = first_in; r < first_in + n; ++r) rows |= row_bit(r);
   }
   const int block_rows_in = plan.has_block ? std::abs(plan.block.by) : 0;
   const int block_first_in =
@@ -286,17 +289,22 @@ RowSet rows_in_style(const Frame& frame, RowSet rows, Style pen) {
   return in_style;
 }
 
-void copy_plan_rows(const Frame& frame, const Plan& plan, const Looks& shown, Looks& trial) {
-  copy_band(frame, shown, trial);
-  if (!plan.has_block) return;
-  const auto first = static_cast<std::ptrdiff_t>(slot(plan.block.top, 0));
-  const auto end = static_cast<std::ptrdiff_t>(slot(plan.block.bottom + 1, 0));
-  std::copy(shown.begin() + first, shown.begin() + end, trial.begin() + first);
+Band plan_band(const Frame& frame, const Plan& plan) {
+  Band band = band_of(frame.changed);
+  if (plan.has_lines) {
+    band.first = std::min(band.first, plan.lines.top);
+    band.last = std::max(band.last, plan.lines.bottom);
+  }
+  if (plan.has_block) {
+    band.first = std::min(band.first, plan.block.top);
+    band.last = std::max(band.last, plan.block.bottom);
+  }
+  return band;
 }
 
-void copy_band(const Frame& frame, const Looks& shown, Looks& trial) {
+void copy_band(const Frame& frame, const Plan& plan, const Looks& shown, Looks& trial) {
   if (frame.changed == 0) return;
-  const Band band = band_of(frame.changed);
+  const Band band = plan_band(frame, plan);
   const auto first = static_cast<std::ptrdiff_t>(slot(band.first, 0));
   const auto end = static_cast<std::ptrdiff_t>(slot(band.last + 1, 0));
   std::copy(shown.begin() + first, shown.begin() + end, trial.begin() + first);
@@ -317,16 +325,26 @@ void move_rows(Looks& looks, int top, int bottom, int left, int right, int by, L
   }
 }
 
-Style line_pen(const Frame& frame, const LineShift& lines, Style pen) {
-  if (pen == Style{}) return pen;
-  const bool colours = frame.features->background_erase && pen.flags == 0 && frame.exact_width;
+LinePen line_pen(const Frame& frame, const LineShift& lines, Style pen) {
+  constexpr LinePen kReset{Style{}, kClearedLook};
+  if (pen == Style{}) return kReset;
   const bool from_below = lines.by > 0 && lines.bottom == kLastRow && !frame.exact_height;
-  return colours && !from_below ? pen : Style{};
+  if (from_below || !frame.exact_width || !frame.features->background_erase) return kReset;
+  if (pen.flags == 0) return LinePen{pen, blank_in(pen)};
+  // Kept only where resetting the pen would leave right no more cells than its own bytes.
+  constexpr int kMostClearedForKeeping = 3;
+  const int n = std::abs(lines.by);
+  const int first = lines.by > 0 ? lines.bottom + 1 - n : lines.top;
+  int cleared = 0;
+  for (int row = first; row < first + n && cleared <= kMostClearedForKeeping; ++row) {
+    for (int c = 0; c < kColumns; ++c) cleared += frame.at(row, c) == kClearedLook;
+  }
+  return cleared <= kMostClearedForKeeping ? LinePen{pen, kUnknownLook} : kReset;
 }
 
 std::size_t price_plan(const Frame& frame, const Looks& shown, PenAndCursor start, const Plan& plan,
                        Looks& trial, std::size_t most) {
-  copy_plan_rows(frame, plan, shown, trial);
+  copy_band(frame, plan, shown, trial);
   CountSink counted(frame.features->colour, most);
   draw(frame, trial, start, plan, counted);
   return counted.size();

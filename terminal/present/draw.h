@@ -23,11 +23,12 @@ struct Band {
 };
 inline Band band_of(RowSet rows) { return Band{std::countr_zero(rows), last_row(rows)}; }
 
-// The rows of the changes, copied from `shown` into `trial`.
-void copy_band(const Frame& frame, const Looks& shown, Looks& trial);
-// The rows a plan may touch (the changes', and a rectangle's moved beyond them), copied from
-// `shown` into `trial`.
-void copy_plan_rows(const Frame& frame, const Plan& plan, const Looks& shown, Looks& trial);
+// The band of rows drawing a frame by `plan` can touch: the changed rows and the rows its lines
+// or its rectangle moved (which may reach past the changes, over rows moving leaves right).
+Band plan_band(const Frame& frame, const Plan& plan);
+
+// The rows `plan` may touch, copied from `shown` into `trial`.
+void copy_band(const Frame& frame, const Plan& plan, const Looks& shown, Looks& trial);
 
 // What moving rows does to the looks the terminal shows: the cells of rows `top` to `bottom` and
 // columns `left` to `right` move up by `by` rows (down for a negative `by`), those that leave
@@ -36,16 +37,25 @@ void copy_plan_rows(const Frame& frame, const Plan& plan, const Looks& shown, Lo
 // vouches for (kUnknownLook).
 void move_rows(Looks& looks, int top, int bottom, int left, int right, int by, Look fill);
 
-// Where the rows of a line shift take their pen from, and what the rows they bring in show.
+// What a blank row brought in with `pen` shows.
+inline Look blank_in(Style pen) { return pen == Style{} ? kClearedLook : make_look(kBlank, pen); }
+
+// The pen a line shift is made with, and what the rows it brings in show.
+struct LinePen {
+  Style pen;
+  Look brought_in;
+};
+
 // Rows come in blank in the pen's colours (or the default ones on a terminal that does not
 // erase in the background): relied on only for a pen without attributes, and for colours only
 // where the terminal erases in them and no column lies right of the picture to be coloured. A
 // block that reaches the bottom row, moved up, pulls in rows from below the picture unless the
-// terminal ends there: only the default pen is sure to match them.
-Style line_pen(const Frame& frame, const LineShift& lines, Style pen);
-
-// What a blank row brought in with `pen` shows.
-inline Look blank_in(Style pen) { return pen == Style{} ? kClearedLook : make_look(kBlank, pen); }
+// terminal ends there: only the default pen is sure to match them. Where nothing lies right of
+// the picture and the terminal erases in the pen's colours, a pen with attributes is kept
+// rather than reset when the rows it brings in are
+// drawn nearly whole anyway (terminals disagree on whether erased cells take attributes, so
+// their cells are then drawn as unknown): resetting it, and setting it again for them, costs more.
+LinePen line_pen(const Frame& frame, const LineShift& lines, Style pen);
 
 // Of `rows` (changed rows, not moved ones), those whose first change is in the style `pen` draws.
 RowSet rows_in_style(const Frame& frame, RowSet rows, Style pen);

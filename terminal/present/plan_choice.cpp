@@ -72,7 +72,7 @@ PenAndCursor paint_cheaper(const Frame& frame, Looks& shown, PenAndCursor start,
   const std::size_t out_start = out.size();
   const std::size_t trace_start = trace != nullptr ? trace->size() : 0;
   if (trace != nullptr) trace_plan(*trace, first_name, first);
-  copy_plan_rows(frame, first, shown, work.trial);
+  copy_band(frame, first, shown, work.trial);
   const PenAndCursor painted = paint_plan(frame, work.trial, start, first, out, trace);
   const std::size_t first_size = out.size() - out_start;
   // The second plan is always drawn without shifts: where that cannot come down to the first's
@@ -86,9 +86,9 @@ PenAndCursor paint_cheaper(const Frame& frame, Looks& shown, PenAndCursor start,
       *trace += "  " + std::to_string(first_size) + " bytes " + first_name + ", more " +
                 second_name + '\n';
     }
-    // The terminal shows the target wherever the frame drew: shifts draw only in the rows of
-    // the changes.
-    const Band band = band_of(frame.changed);
+    // The terminal shows the target wherever the frame drew: in the rows of the changes and
+    // those its lines moved.
+    const Band band = plan_band(frame, first);
     std::copy(frame.target->begin() + static_cast<std::ptrdiff_t>(slot(band.first, 0)),
               frame.target->begin() + static_cast<std::ptrdiff_t>(slot(band.last + 1, 0)),
               shown.begin() + static_cast<std::ptrdiff_t>(slot(band.first, 0)));

@@ -22,7 +22,8 @@ constexpr int kLeastRowsForColumns = 3;
 constexpr int kMaxCellShift = 16;
 // Line shifts are looked for only among this many changed rows or more.
 constexpr int kLeastRowsForLines = 3;
-constexpr int kLeastCellsForLines = 2 * kColumns;
+// Changes of this many cells or more are looked for as lines moved before a rectangle.
+constexpr int kLeastCellsForLinesFirst = 2 * kColumns;
 // Setting margins and a region round a rectangle costs about 20 bytes, and nothing where a frame
 // before left them set: what it costs is left to the price.
 constexpr std::size_t kLeastBlockGain = 12;
@@ -31,12 +32,6 @@ constexpr std::array kBlockDistances = {-2, -1, 1, 2};
 // Distances tried for a line shift, from the first changed rows.
 constexpr std::size_t kMaxLineCandidates = 4;
 constexpr int kRowsProbed = 4;
-
-std::uint32_t row_hash(const Look* row) {
-  std::uint32_t h = 2166136261U;
-  for (int c = 0; c < kColumns; ++c) h = (h ^ row[c]) * 16777619U;
-  return h;
-}
 
 // What the cells a shift of rows brings in are taken to cost. Inserted lines come in blank
 // (line_pen): a cell the picture wants blank there is taken as right already, and only the
@@ -62,17 +57,26 @@ bool find_row_shift(const Frame& frame, const Looks& shown, const RowShiftRule& 
                     std::span<const int> distances, Alike alike, BlockShift& found) {
   const Band band = band_of(frame.changed);
   const Look* target = frame.target->data();
-  // The glyphs of the wanted cells of rows `first` to `last` that `counted(look, row, column)`.
-  const auto glyphs_of = [&](int first, int last, auto counted) {
+  // The glyphs of the wanted cells of rows `first` to `last` that `counted(look, row, column)`,
+  // looked at in the columns `columns(row)` and the rule's.
+  const auto glyphs_of = [&](int first, int last, auto columns, auto counted) {
     std::size_t bytes = 0;
     for (int row = first; row <= last; ++row) {
-      for (int c = rule.left; c <= rule.right; ++c) {
+      const Span span = columns(row);
+      const int right = std::min(span.last, rule.right);
+      for (int c = std::max(span.first, rule.left); c <= right; ++c) {
         const Look look = target[slot(row, c)];
         if (counted(look, row, c)) bytes += frame.glyph_size(look);
       }
     }
     return bytes;
   };
+  // Cells are wrong only where their rows changed, within the changes' spans.
+  const auto changed_columns = [&](int row) {
+    return (frame.changed & row_bit(row)) != 0 ? (*frame.spans)[static_cast<std::size_t>(row)]
+                                               : Span{};
+  };
+  const auto every_column = [](int /*row*/) { return kWholeRow; };
   const auto wrong_now = [&](Look look, int row, int c) { return look != shown[slot(row, c)]; };
   const auto drawn_when_brought = [&](Look look, int /*row*/, int /*c*/) {
     return rule.brought_in == BroughtIn::kAllDrawn || look_glyph(look) != kBlank;
@@ -92,9 +96,12 @@ bool find_row_shift(const Frame& frame, const Looks& shown, const RowShiftRule& 
       const int run_last = r;
       const BlockShift s = d > 0 ? BlockShift{run_first, run_last + d, rule.left, rule.right, d}
                                  : BlockShift{run_first + d, run_last, rule.left, rule.right, d};
-      const std::size_t saved = glyphs_of(run_first, run_last, wrong_now);
-      const std::size_t brought = d > 0 ? glyphs_of(run_last + 1, s.bottom, drawn_when_brought)
-                                        : glyphs_of(s.top, run_first - 1, drawn_when_brought);
+      const std::size_t saved = glyphs_of(run_first, run_last, changed_columns, wrong_now);
+      // What the rows brought in cost can only take from it.
+      if (saved <= best_gain) continue;
+      const std::size_t brought =
+          d > 0 ? glyphs_of(run_last + 1, s.bottom, every_column, drawn_when_brought)
+                : glyphs_of(s.top, run_first - 1, every_column, drawn_when_brought);
       if (saved > brought && saved - brought > best_gain) {
         best_gain = saved - brought;
         found = s;
@@ -105,34 +112,129 @@ bool find_row_shift(const Frame& frame, const Looks& shown, const RowShiftRule& 
   return any;
 }
 
-// The best block of rows moved up or down, if any saves enough glyphs to be priced.
-bool find_line_shift(const Frame& frame, const Looks& shown, LineShift& found) {
-  if (std::popcount(frame.changed) < kLeastRowsForLines) return false;
-  // Lines moved pay only where they save more glyphs than the rows they bring in cost.
-  int changed_cells = 0;
+// A line shift's rows widened over the rows above and below it where moving changes nothing the
+// picture wants: each row it then also moves shows, the shift's distance away, what is wanted
+// there. Only the rows it brings in change, and only for rows alike: the widest block is mostly
+// the same from frame to frame, so the scrolling region set round it need not be set again.
+struct LineBlocks {
+  LineShift widest;
+  bool fits_region = false;  // the scrolling region the terminal has lies within the widest
+};
+
+LineBlocks widen_lines(const Frame& frame, const Looks& shown, const LineShift& s,
+                       PenAndCursor start) {
+  const Look* target = frame.target->data();
+  const auto right_from = [&](int row, int from) {
+    return same_row(target + row * kColumns, shown.data() + from * kColumns);
+  };
+  const int n = std::abs(s.by);
+  LineShift w = s;
+  if (s.by > 0) {
+    // Moved up: row r shows the row r + n; the rows brought in are the last n.
+    while (w.top > 0 && right_from(w.top - 1, w.top - 1 + n)) --w.top;
+    while (w.bottom + 1 < kRows && right_from(w.bottom + 1 - n, w.bottom + 1)) ++w.bottom;
+  } else {
+    // Moved down: row r shows the row r - n; the rows brought in are the first n.
+    while (w.top > 0 && right_from(w.top - 1 + n, w.top - 1)) --w.top;
+    while (w.bottom + 1 < kRows && right_from(w.bottom + 1, w.bottom + 1 - n)) ++w.bottom;
+  }
+  LineBlocks blocks{w};
+  blocks.fits_region = start.region_bottom >= 0 && start.region_top <= s.top &&
+                       start.region_bottom >= s.bottom && start.region_top >= w.top &&
+                       start.region_bottom <= w.bottom &&
+                       start.region_bottom - start.region_top >= n;
+  return blocks;
+}
+
+// What the rows a line shift brings in cost to draw: their glyphs, a blank taken as right. Each
+// row's is worked out once, in `row_glyphs` (-1 where not yet).
+std::size_t brought_in_glyphs(const Frame& frame, const LineShift& s,
+                              std::array<int, kRows>& row_glyphs) {
+  const int n = std::abs(s.by);
+  const int first = s.by > 0 ? s.bottom + 1 - n : s.top;
+  std::size_t bytes = 0;
+  for (int row = first; row < first + n; ++row) {
+    int& glyphs = row_glyphs[static_cast<std::size_t>(row)];
+    if (glyphs < 0) {
+      glyphs = 0;
+      for (int c = 0; c < kColumns; ++c) {
+        const Look look = frame.at(row, c);
+        if (look_glyph(look) != kBlank) glyphs += static_cast<int>(frame.glyph_size(look));
+      }
+    }
+    bytes += static_cast<std::size_t>(glyphs);
+  }
+  return bytes;
+}
+
+// Whether the scrolling region round `s` is already set (the whole screen counts where the
+// screen ends with the picture).
+bool region_is(const Frame& frame, const LineShift& s, PenAndCursor start) {
+  if (s.top == 0 && s.bottom == kRows - 1 && frame.exact_height) return start.region_bottom < 0;
+  return start.region_top == s.top && start.region_bottom == s.bottom;
+}
+
+// Of the line shift found and the blocks it widens to, the one whose rows brought in and
+// scrolling region cost least (the widest on a tie).
+LineShift cheapest_lines(const Frame& frame, const Looks& shown, const LineShift& s,
+                         PenAndCursor start) {
+  const LineBlocks blocks = widen_lines(frame, shown, s, start);
+  // About what setting a scrolling region costs, and the move back from where it leaves the
+  // cursor.
+  constexpr std::size_t kRegionCost = 8;
+  std::array<int, kRows> row_glyphs{};
+  row_glyphs.fill(-1);
+  const auto cost = [&](const LineShift& lines) {
+    return brought_in_glyphs(frame, lines, row_glyphs) +
+           (region_is(frame, lines, start) ? 0 : kRegionCost);
+  };
+  LineShift best = blocks.widest;
+  std::size_t best_cost = cost(best);
+  const auto consider = [&](const LineShift& lines) {
+    if (lines.top == best.top && lines.bottom == best.bottom) return;
+    const std::size_t c = cost(lines);
+    if (c < best_cost) {
+      best = lines;
+      best_cost = c;
+    }
+  };
+  if (blocks.fits_region) consider(LineShift{start.region_top, start.region_bottom, s.by});
+  consider(s);
+  return best;
+}
+
+// The cells of the changed rows' spans.
+int changed_cells(const Frame& frame) {
+  int cells = 0;
   for (RowSet left = frame.changed; left != 0; left &= left - 1) {
     const Span& span = (*frame.spans)[static_cast<std::size_t>(std::countr_zero(left))];
-    changed_cells += span.last - span.first + 1;
+    cells += span.last - span.first + 1;
   }
-  if (changed_cells < kLeastCellsForLines) return false;
+  return cells;
+}
+
+// The best block of rows moved up or down, if any saves enough glyphs to be priced.
+bool find_line_shift(const Frame& frame, const Looks& shown, PenAndCursor start, LineShift& found) {
+  if (std::popcount(frame.changed) < kLeastRowsForLines) return false;
   const Band band = band_of(frame.changed);
   const Look* target = frame.target->data();
-  std::array<std::uint32_t, kRows> target_hashes{};
-  std::array<std::uint32_t, kRows> shown_hashes{};
-  for (int r = band.first; r <= band.last; ++r) {
-    target_hashes[static_cast<std::size_t>(r)] = row_hash(target + r * kColumns);
-    shown_hashes[static_cast<std::size_t>(r)] = row_hash(shown.data() + r * kColumns);
-  }
-  const auto target_hash = [&](int r) { return target_hashes[static_cast<std::size_t>(r)]; };
-  const auto shown_hash = [&](int r) { return shown_hashes[static_cast<std::size_t>(r)]; };
-  // Distances from the first changed rows to rows shown alike.
+  // Distances from the first changed rows to rows shown alike: the columns where a row changed
+  // are compared first, which rules out nearly every row for one compare of a few cells.
   std::array<int, kMaxLineCandidates> distances{};
   std::size_t distance_count = 0;
   int probed = 0;
   for (RowSet left = frame.changed; left != 0 && probed < kRowsProbed; left &= left - 1, ++probed) {
     const int r = std::countr_zero(left);
+    const Span& span = (*frame.spans)[static_cast<std::size_t>(r)];
+    const auto width = static_cast<std::size_t>(span.last - span.first + 1);
+    const Look* wanted = target + r * kColumns;
     for (int s = band.first; s <= band.last && distance_count < kMaxLineCandidates; ++s) {
-      if (s == r || shown_hash(s) != target_hash(r)) continue;
+      const Look* row = shown.data() + s * kColumns;
+      if (s == r || wanted[span.first] != row[span.first] ||
+          std::memcmp(wanted + span.first, row + span.first, width * sizeof(Look)) != 0 ||
+          !same_row(wanted, row)) {
+        continue;
+      }
       const int d = s - r;
       if (std::find(distances.begin(),
                     distances.begin() + static_cast<std::ptrdiff_t>(distance_count),
@@ -141,9 +243,9 @@ bool find_line_shift(const Frame& frame, const Looks& shown, LineShift& found) {
       }
     }
   }
+  if (distance_count == 0) return false;
   const auto alike = [&](int row, int from) {
-    return target_hash(row) == shown_hash(from) &&
-           same_row(target + row * kColumns, shown.data() + from * kColumns);
+    return same_row(target + row * kColumns, shown.data() + from * kColumns);
   };
   constexpr RowShiftRule kLines{0, kColumns - 1, kLeastLineGain, BroughtIn::kBlanksFree};
   BlockShift s;
@@ -151,7 +253,7 @@ bool find_line_shift(const Frame& frame, const Looks& shown, LineShift& found) {
                       s)) {
     return false;
   }
-  found = LineShift{s.top, s.bottom, s.by};
+  found = cheapest_lines(frame, shown, LineShift{s.top, s.bottom, s.by}, start);
   return true;
 }
 
@@ -304,38 +406,39 @@ void join_runs_to_the_edge(const Frame& frame, const Looks& shown, Plan& plan) {
 
 }  // namespace
 
-Plan find_shifts(const Frame& frame, const Looks& shown, PenAndCursor start, PlanWork& work) {
+Plan find_shifts(const Frame& frame, const Looks& shown, PenAndCursor start) {
   const Style pen = start.pen;
   Plan plan;
   if (!frame.features->insert_delete || frame.changed == 0) return plan;
-  // The rows as they would stand after a line shift, for looking for cell shifts in them.
-  const Looks* rows = &shown;
-  if (find_line_shift(frame, shown, plan.lines)) {
-    plan.has_lines = true;
-    copy_band(frame, shown, work.trial);
-    const LineShift& s = plan.lines;
-    move_rows(work.trial, s.top, s.bottom, 0, kColumns - 1, s.by,
-              blank_in(line_pen(frame, s, pen)));
-    rows = &work.trial;
+  // Where the terminal has margins, a few cells moved up or down (a box, a small window) go as
+  // a rectangle scrolled on its own, which brings in only its own columns: lines are looked for
+  // first only for changes of many cells.
+  const bool margins = frame.features->left_right_margins;
+  const bool lines_first = changed_cells(frame) >= kLeastCellsForLinesFirst;
+  if (margins && !lines_first && find_block_shift(frame, shown, plan.block)) {
+    plan.has_block = true;
+    return plan;
   }
-  if (!plan.has_lines && frame.features->left_right_margins &&
-      find_block_shift(frame, shown, plan.block)) {
+  if (find_line_shift(frame, shown, start, plan.lines)) {
+    plan.has_lines = true;
+    const LinePen lines_pen = line_pen(frame, plan.lines, pen);
+    plan.lines_pen = lines_pen.pen;
+    plan.lines_brought_in = lines_pen.brought_in;
+  }
+  if (!plan.has_lines && margins && lines_first && find_block_shift(frame, shown, plan.block)) {
     // A rectangle moved up or down: nothing is left to shift sideways.
     plan.has_block = true;
     return plan;
   }
-  RowSet changed = frame.changed;
-  if (plan.has_lines) {
-    for (int r = plan.lines.top; r <= plan.lines.bottom; ++r) changed |= row_bit(r);
-  }
-  for (RowSet left = changed; left != 0; left &= left - 1) {
+  // The rows a line shift moves come out right but for those it brings in, which come in
+  // alike: none has cells to shift sideways.
+  for (RowSet left = frame.changed; left != 0; left &= left - 1) {
     const int r = std::countr_zero(left);
+    if (plan.has_lines && r >= plan.lines.top && r <= plan.lines.bottom) continue;
     const Look* target = frame.target->data() + r * kColumns;
-    const Look* now = rows->data() + r * kColumns;
-    const bool moved = plan.has_lines && r >= plan.lines.top && r <= plan.lines.bottom;
-    const Span span = moved ? kWholeRow : (*frame.spans)[static_cast<std::size_t>(r)];
+    const Look* now = shown.data() + r * kColumns;
     CellShift s;
-    if (find_cell_shift(frame, target, now, r, span, s)) {
+    if (find_cell_shift(frame, target, now, r, (*frame.spans)[static_cast<std::size_t>(r)], s)) {
       plan.cell_shifts[plan.cell_shift_count++] = s;
     }
   }

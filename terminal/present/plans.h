@@ -15,7 +15,8 @@
 namespace wendril::terminal::drawing {
 
 // Rows `top` to `bottom` move up by `by` rows (down for a negative `by`); the rows that leave
-// the block are lost, the rows that enter it come in blank.
+// the block are lost, the rows that enter it come in blank. A block is moved only where every
+// row of it but those brought in then shows what it should.
 struct LineShift {
   int top = 0;
   int bottom = 0;
@@ -45,6 +46,9 @@ struct BlockShift {
 struct Plan {
   bool has_lines = false;
   LineShift lines;
+  // The pen the lines are moved with, and what the rows they bring in show (line_pen).
+  Style lines_pen;
+  Look lines_brought_in = 0;
   bool has_block = false;
   BlockShift block;
   std::size_t cell_shift_count = 0;
@@ -89,6 +93,6 @@ struct PlanWork {
 
 // Step 2, find the shifts: the block of rows moved up or down and the runs of cells moved
 // sideways that would save enough glyphs to be worth pricing, from the terminal's pen and modes.
-Plan find_shifts(const Frame& frame, const Looks& shown, PenAndCursor start, PlanWork& work);
+Plan find_shifts(const Frame& frame, const Looks& shown, PenAndCursor start);
 
 }  // namespace wendril::terminal::drawing

@@ -188,7 +188,7 @@ void Presenter::present(const Picture& picture, std::string& out) {
   Frame frame{&memory.target, &memory.glyphs, &features_,    changed,
               &memory.spans,  exact_width_,   exact_height_, !valid_};
   // Step 2, find the shifts.
-  const Plan shifts = find_shifts(frame, memory.shown, start, memory.plan_work);
+  const Plan shifts = find_shifts(frame, memory.shown, start);
   // Steps 3 and 4, plan and paint: with the shifts (then every cell they did not supply) or
   // without, whichever the painter prices cheaper.
   PenAndCursor painted =

@@ -37,6 +37,19 @@ std::string PresentedTerminal::differences(const terminal::Picture& picture) con
   return all;
 }
 
+std::string outside_differences(const VtermScreen& screen) {
+  for (int row = 0; row < screen.rows(); ++row) {
+    for (int column = 0; column < screen.columns(); ++column) {
+      if (row < terminal::kRows && column < terminal::kColumns) continue;
+      if (!(screen.cell(row, column) == TerminalCell{})) {
+        return "outside the picture, cell (" + std::to_string(row) + "," + std::to_string(column) +
+               ") shows " + to_string(screen.cell(row, column));
+      }
+    }
+  }
+  return {};
+}
+
 std::vector<ControlSequence> control_sequences(std::string_view bytes) {
   std::vector<ControlSequence> found;
   std::size_t i = 0;

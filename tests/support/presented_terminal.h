@@ -47,6 +47,10 @@ class PresentedTerminal {
   std::vector<std::unique_ptr<VtermScreen>> screens_;
 };
 
+// Where a terminal larger than the picture shows anything but the cleared screen: empty where
+// nothing beside or below the picture was touched.
+std::string outside_differences(const VtermScreen& screen);
+
 // A terminal that says nothing of itself but how many colours it takes.
 inline terminal::TerminalFeatures with_colour(terminal::ColourDepth depth) {
   terminal::TerminalFeatures features;

@@ -4,12 +4,14 @@
 // record would send the next frame's glyphs, moves or line shifts astray.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include "case_name.h"
+#include "demo_picture.h"
 #include "presented_terminal.h"
 #include "shift_scenes.h"
 
@@ -106,6 +108,17 @@ Picture box_over_text(int left) {
   return p;
 }
 
+constexpr int kDemoWalkStart = 250;
+constexpr int kDemoLeg = 12;
+
+// The demo's screen with its box `step` moves into a walk down, right and up.
+Picture demo_walked(int step) {
+  const int down = std::min(step, kDemoLeg);
+  const int right = std::clamp(step - kDemoLeg, 0, kDemoLeg);
+  const int up = std::max(step - 2 * kDemoLeg, 0);
+  return demo::main_picture(5 + down - up, 20 + right, demo::kWelcome);
+}
+
 TEST_P(PresenterModesKept, EveryBatchLeavesTheModesThePresenterRecords) {
   const ModesCase& c = GetParam();
   TerminalFeatures features;
@@ -116,15 +129,20 @@ TEST_P(PresenterModesKept, EveryBatchLeavesTheModesThePresenterRecords) {
   ShiftScenes scenes(c.seed);
   HeldModes held;
   int frames_left_in_insert_mode = 0;
+  int frames_left_with_a_region = 0;
   for (int frame = 0; frame < 400; ++frame) {
     scenes.change();
     // A stretch of the run walks a box right and back, between the scenes' random changes.
     constexpr int kWalkStart = 150;
     constexpr int kWalkSteps = 30;
     const int step = frame - kWalkStart;
+    // Later the demo's box goes down, right and up over its pattern rows: moved up and down,
+    // its rows are scrolled in a region kept set between batches.
+    const int demo_step = frame - kDemoWalkStart;
     Picture picture = step >= 0 && step < 2 * kWalkSteps
                           ? box_over_text(20 + (step < kWalkSteps ? step : 2 * kWalkSteps - step))
-                          : scenes.picture();
+                      : demo_step >= 0 && demo_step < 3 * kDemoLeg ? demo_walked(demo_step)
+                                                                   : scenes.picture();
     picture.mode = c.mode;
     // Now and then the terminal is taken to show something unknown, as after a resume: the
     // modes are forgotten and put back by the repaint, wherever the frame before left them.
@@ -140,9 +158,15 @@ TEST_P(PresenterModesKept, EveryBatchLeavesTheModesThePresenterRecords) {
         << "frame " << frame << ": the terminal holds " << held;
     ASSERT_EQ(terminal.differences(picture), "") << "frame " << frame << "\n" << trace;
     frames_left_in_insert_mode += held.insert ? 1 : 0;
+    frames_left_with_a_region += held.region.empty() ? 0 : 1;
   }
   // The box walked sideways leaves batches in insert mode, kept for the next.
   EXPECT_GT(frames_left_in_insert_mode, kWalkFramesInInsertMode);
+  // The demo's box moved up and down leaves the region round its rows set (with margins it
+  // goes as a rectangle scrolled inside them, which takes them away again).
+  if (!c.margins) {
+    EXPECT_GT(frames_left_with_a_region, kDemoLeg);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Setups, PresenterModesKept, ::testing::ValuesIn(kModesCases),

@@ -74,20 +74,6 @@ std::vector<Size> sizes_of(const ShiftCase& c) {
   return {{25, 80}, {30, 100}};
 }
 
-// Where a terminal larger than the picture shows anything but the cleared screen.
-std::string outside_differences(const VtermScreen& screen) {
-  for (int row = 0; row < screen.rows(); ++row) {
-    for (int column = 0; column < screen.columns(); ++column) {
-      if (row < kRows && column < kColumns) continue;
-      if (!(screen.cell(row, column) == TerminalCell{})) {
-        return "outside the picture, cell (" + std::to_string(row) + "," + std::to_string(column) +
-               ") shows " + to_string(screen.cell(row, column));
-      }
-    }
-  }
-  return {};
-}
-
 // The pen a byte stream leaves the terminal with, as far as "is it the default?" goes.
 class PenTracker {
  public:
@@ -255,7 +241,6 @@ TEST_P(Shifts, EveryPlanCostsWhatItPaintsAndDrawsThePicture) {
   shown.fill(terminal::kClearedLook);
   PenAndCursor state{terminal::Style{}, terminal::CursorPlace{}};
   std::string history = "\x1b[m\x1b[2J";
-  PlanWork work;
   int plans_with_shifts = 0;
   for (int frame = 0; frame < 120; ++frame) {
     scenes.change();
@@ -273,7 +258,7 @@ TEST_P(Shifts, EveryPlanCostsWhatItPaintsAndDrawsThePicture) {
       if (!span.empty()) changed |= row_bit(r);
     }
     const Frame f{&target, &utf8_glyphs, &features, changed, &spans, c.exact_size, c.exact_size};
-    const Plan shifts = find_shifts(f, shown, state, work);
+    const Plan shifts = find_shifts(f, shown, state);
     Plan other_insert = shifts;
     other_insert.insert_mode = !shifts.insert_mode;
     const bool any = shifts.has_lines || shifts.has_block || shifts.cell_shift_count > 0;
