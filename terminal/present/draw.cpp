@@ -150,28 +150,101 @@ void move_lines(Looks& looks, const LineShift& s, Look fill, RowSet drawn) {
 }
 
 // Paints the rows `rows` once the plan's shifts are made (`to_edge`: the rows whose shifted cells
-// reach the last column); returns where the pen and cursor are left.
+// reach the last column; `block_in`: the rows a rectangle moved brings in); returns where the pen,
+// the cursor and the modes are left.
 template <typename Painter, typename Sink>
 PenAndCursor paint_rows(const Frame& frame, const Plan& plan, RowSet rows, RowSet to_edge,
-                        Painter& painter, const Sink& sink) {
+                        Band block_in, Painter& painter, const Sink& sink) {
   // A repaint without shifts, on a terminal that ends where the picture does, runs each row on
   // into the next, which saves a move a row.
   if (frame.repaint && frame.exact_width && !plan.shifts()) painter.set_autowrap(true);
+  // The columns painted in each row: its changes, and in rows brought in whatever came in.
+  const auto span_of = [&](int row) {
+    const bool lines_moved = plan.has_lines && row >= plan.lines.top && row <= plan.lines.bottom;
+    Span span = lines_moved ? kWholeRow : Span{};
+    if (!lines_moved && (frame.changed & row_bit(row)) != 0) {
+      span = (*frame.spans)[static_cast<std::size_t>(row)];
+    }
+    if (row >= block_in.first && row <= block_in.last) {
+      span.add(plan.block.left);
+      span.add(plan.block.right);
+    }
+    if ((to_edge & row_bit(row)) != 0) span.last = kColumns - 1;
+    return span;
+  };
+  // Narrowed margins are kept only while everything painted lies inside them: past them
+  // terminals disagree on where glyphs and moves land.
+  for (RowSet left = rows; left != 0 && painter.narrowed(); left &= left - 1) {
+    const Span span = span_of(std::countr_zero(left));
+    if (!span.empty() && !painter.inside_margins(span.first, span.last)) painter.margins_off();
+  }
   const RowSet first = plan.pen_rows_first ? rows_in_style(frame, rows, painter.pen()) : rows;
   for (const RowSet pass : {first, rows & ~first}) {
     for (RowSet left = pass; left != 0 && !sink.beaten(); left &= left - 1) {
       const int row = std::countr_zero(left);
       if (row == kLastRow) painter.set_autowrap(false);
-      const bool moved = (plan.has_lines && row >= plan.lines.top && row <= plan.lines.bottom) ||
-                         (plan.has_block && row >= plan.block.top && row <= plan.block.bottom);
-      Span span = moved ? kWholeRow : (*frame.spans)[static_cast<std::size_t>(row)];
-      if ((to_edge & row_bit(row)) != 0) span.last = kColumns - 1;
-      painter.paint_row(row, span);
+      painter.paint_row(row, span_of(row));
     }
   }
   painter.finish();
-  return PenAndCursor{painter.pen(), painter.cursor(), painter.insert_mode(), painter.region_top(),
-                      painter.region_bottom()};
+  return PenAndCursor{.pen = painter.pen(),
+                      .cursor = painter.cursor(),
+                      .insert_mode = painter.insert_mode(),
+                      .region_top = painter.region_top(),
+                      .region_bottom = painter.region_bottom(),
+                      .margin_mode = painter.margin_mode(),
+                      .margin_left = painter.margin_left(),
+                      .margin_right = painter.margin_right()};
+}
+
+// The cell shifts of a plan that moves a rectangle of rows sideways (find_shifts makes them
+// alike, rows one after another), made for all its rows at once: the scrolling region set to
+// them, the columns deleted and inserted (DECDC, DECIC), or in insert mode the entering cells
+// written row by row.
+template <typename Sink>
+void edit_columns(const Frame& frame, Looks& shown, const Plan& plan, Painter<Sink>& painter) {
+  const std::size_t count = plan.cell_shift_count;
+  const int top = plan.cell_shifts[0].row;
+  const int bottom = plan.cell_shifts[count - 1].row;
+  painter.margins_off();
+  painter.set_region(top, bottom);
+  const CellEdits edits = edits_of(frame, plan);
+  const CursorPlace at = painter.cursor();
+  const int row = at.row >= top && at.row <= bottom ? at.row : top;
+  if (edits.deletion_count > 0) {
+    const CellEdit& e = edits.deletions[0];
+    painter.delete_columns(row, e.column, e.count);
+  }
+  for (std::size_t i = 0; i < count; ++i) apply_cells(shown, plan.cell_shifts[i]);
+  if (edits.insertion_count == 0) return;
+  if (!plan.insert_mode) {
+    const CellEdit& e = edits.insertions[0];
+    painter.insert_columns(row, e.column, e.count);
+    return;
+  }
+  painter.set_insert_mode(true);
+  // Where the pen draws every cell entering and the cursor stands nearer the last row, they are
+  // written from the bottom up, which leaves the cursor at the top for the next move of the kind
+  // (a rectangle walked sideways): the steps up cost a byte more a row than line feeds, and pay
+  // where the move to the top row costs more than the move along the bottom one by over half a
+  // byte a row.
+  const std::size_t n = edits.insertion_count;
+  bool one_pen = true;
+  for (std::size_t i = 0; i < n && one_pen; ++i) {
+    one_pen = painter.draws(frame.at(edits.insertions[i].row, edits.insertions[i].column));
+  }
+  const CellEdit& highest = edits.insertions[0];
+  const CellEdit& lowest = edits.insertions[n - 1];
+  const int cursor_row = painter.cursor().row;
+  const int to_top = painter.move_size_to(highest.row, highest.column);
+  const int along_bottom = painter.move_size_to(lowest.row, lowest.column);
+  const bool upwards = one_pen && cursor_row - highest.row > lowest.row - cursor_row &&
+                       2 * (to_top - along_bottom) > static_cast<int>(n - 1);
+  const std::size_t first = upwards ? 0 : first_insertion(frame, edits, painter);
+  for (std::size_t k = 0; k < n; ++k) {
+    const CellEdit& e = edits.insertions[upwards ? n - 1 - k : (first + k) % n];
+    painter.insert_glyphs(e.row, e.column, e.count);
+  }
 }
 
 // Draws the frame by the plan into `shown` through `sink`.
@@ -196,13 +269,21 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
     rows |= brought_in_rows(s);
     move_lines(shown, s, plan.lines_brought_in, rows);
   }
+  const int block_rows_in = plan.has_block ? std::abs(plan.block.by) : 0;
+  const int block_first_in =
+      plan.block.by > 0 ? plan.block.bottom + 1 - block_rows_in : plan.block.top;
+  const Band brought_in{block_first_in, block_first_in + block_rows_in - 1};
   if (plan.has_block) {
     const BlockShift& b = plan.block;
     painter.scroll_block(b.top, b.bottom, b.left, b.right, b.by);
     move_rows(shown, b.top, b.bottom, b.left, b.right, b.by, kUnknownLook);
-    for (int r = b.top; r <= b.bottom; ++r) rows |= row_bit(r);
+    // Of the rows moved only those brought in are painted besides the changed ones: a rectangle
+    // is moved only where every other row of it comes out as wanted.
+    for (int r = brought_in.first; r <= brought_in.last; ++r) rows |= row_bit(r);
   }
-  if (plan.cell_shift_count > 0) {
+  if (plan.cell_shift_count > 0 && plan.column_edits) {
+    edit_columns(frame, shown, plan, painter);
+  } else if (plan.cell_shift_count > 0) {
     for (std::size_t i = 0; i < plan.cell_shift_count; ++i) {
       painter.reach_region_for_cells(plan.cell_shifts[i].row);
     }
@@ -229,7 +310,7 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
       }
     }
   }
-  return paint_rows(frame, plan, rows, to_edge, painter, sink);
+  return paint_rows(frame, plan, rows, to_edge, brought_in, painter, sink);
 }
 
 }  // namespace
@@ -250,6 +331,10 @@ Band plan_band(const Frame& frame, const Plan& plan) {
   if (plan.has_lines) {
     band.first = std::min(band.first, plan.lines.top);
     band.last = std::max(band.last, plan.lines.bottom);
+  }
+  if (plan.has_block) {
+    band.first = std::min(band.first, plan.block.top);
+    band.last = std::max(band.last, plan.block.bottom);
   }
   return band;
 }
@@ -338,7 +423,7 @@ std::size_t price_painting(const Frame& frame, const Looks& shown, PenAndCursor 
   // Painting alone reads the rows as they are and need not keep what it paints.
   CountSink counted(frame.features->colour, most);
   Painter<CountSink, false> painter(frame, shown, start, counted);
-  paint_rows(frame, plan, frame.changed, 0, painter, counted);
+  paint_rows(frame, plan, frame.changed, 0, Band{0, -1}, painter, counted);
   return counted.size();
 }
 

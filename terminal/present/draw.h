@@ -28,7 +28,7 @@ constexpr RowSet rows_between(int first, int last) {
 }
 
 // The band of rows drawing a frame by `plan` can touch: the changed rows and the rows its lines
-// moved (which may reach past the changes, over rows moving leaves right).
+// or its rectangle moved (which may reach past the changes, over rows moving leaves right).
 Band plan_band(const Frame& frame, const Plan& plan);
 
 // The rows whose looks drawing the frame by `plan` writes: the changed rows and the rows its

@@ -31,9 +31,10 @@ constexpr std::size_t kEraseMovePenalty = 3;
 inline constexpr std::string_view kEraseToEnd = "\x1b[K";
 inline constexpr std::string_view kInsertModeOn = "\x1b[4h";
 inline constexpr std::string_view kInsertModeOff = "\x1b[4l";
-// Left and right margins back to the whole width, the scrolling region to the whole height, and
-// the margin mode off.
-inline constexpr std::string_view kMarginsOff = "\x1b[s\x1b[r\x1b[?69l";
+// Left and right margin mode (DECLRMM): DECSLRM is taken only while it is on, and turning it off
+// takes the margins away.
+inline constexpr std::string_view kMarginModeOn = "\x1b[?69h";
+inline constexpr std::string_view kMarginModeOff = "\x1b[?69l";
 
 // The bytes of a frame, appended to the batch, gathered first in a buffer of its own so that
 // the many small pieces cost no string growth each. With a trace, every piece is also described
@@ -167,7 +168,10 @@ class Painter {
         sink_(&sink),
         insert_mode_(start.insert_mode),
         region_top_(start.region_top),
-        region_bottom_(start.region_bottom) {}
+        region_bottom_(start.region_bottom),
+        margin_mode_(start.margin_mode),
+        margin_left_(start.margin_left),
+        margin_right_(start.margin_right) {}
 
   [[nodiscard]] Style pen() const { return pen_; }
   // Whether the pen draws `look` as it stands.
@@ -176,6 +180,15 @@ class Painter {
   [[nodiscard]] bool insert_mode() const { return insert_mode_; }
   [[nodiscard]] int region_top() const { return region_top_; }
   [[nodiscard]] int region_bottom() const { return region_bottom_; }
+  [[nodiscard]] bool margin_mode() const { return margin_mode_; }
+  [[nodiscard]] int margin_left() const { return margin_left_; }
+  [[nodiscard]] int margin_right() const { return margin_right_; }
+  // Whether left and right margins narrower than the whole width are set.
+  [[nodiscard]] bool narrowed() const { return margin_right_ >= 0; }
+  // Whether columns `first` to `last` lie inside the margins (always so without them).
+  [[nodiscard]] bool inside_margins(int first, int last) const {
+    return !narrowed() || (first >= margin_left_ && last <= margin_right_);
+  }
 
   // Draws every cell of the row within `span` that the terminal does not show as it should,
   // left to right.
@@ -296,15 +309,18 @@ class Painter {
   // that region where the screen ends with the picture), and stays set. The cursor keeps its
   // column.
   void scroll_lines(int top, int bottom, int by) {
+    margins_off();
     set_region(top, bottom);
     const int row = by > 0 ? bottom : top;
     move_to(row, std::max(cursor_.row >= 0 ? cursor_.column : 0, 0));
     for (int i = 0; i < std::abs(by); ++i) sink_->control(by > 0 ? "\n" : "\x1bM");
   }
   // Inserting and deleting cells works only inside the scrolling region (libvterm ignores it
-  // elsewhere): for a row outside it, the region is reset to the whole screen first.
+  // elsewhere): for a row outside it, the region is reset to the whole screen first. Inside
+  // narrowed margins terminals disagree on how far insert mode pushes a row: they are taken away.
   void reach_region_for_cells(int row) {
     if (region_bottom_ >= 0 && (row < region_top_ || row > region_bottom_)) set_region(0, -1);
+    margins_off();
   }
   // DECSTBM; setting it takes the cursor home. A bottom of -1 resets it to the whole screen.
   void set_region(int top, int bottom) {
@@ -325,21 +341,58 @@ class Painter {
     wrapped_to_ = CursorPlace{};
   }
 
-  // Scrolls the rectangle up (down for a negative `by`) inside margins set round it, which are
-  // then taken away again. Setting margins takes the cursor home, so where it is after is left
-  // unknown.
+  // Scrolls the rectangle up (down for a negative `by`) inside the scrolling region and the
+  // margins set round it, which stay set: the next frame's rectangle moved inside them needs no
+  // setting. One row is scrolled by a line feed on the region's last row or a reverse index on
+  // its first, at the rectangle's left edge, where the row brought in is then drawn; more by SU
+  // or SD, which scroll wherever the cursor is.
   void scroll_block(int top, int bottom, int left, int right, int by) {
+    set_region(top, bottom);
+    set_margins(left, right);
+    const int n = std::abs(by);
+    if (n == 1) {
+      move_to(by > 0 ? bottom : top, left);
+      sink_->control(by > 0 ? "\n" : "\x1bM");
+    } else {
+      sink_->count(n, by > 0 ? 'S' : 'T');
+    }
+  }
+
+  // DECSLRM, with margin mode turned on first (the margins are ignored without it): columns
+  // `left` to `right`; a right of -1 (or the whole width where the terminal ends there) takes
+  // them away. Setting them takes the cursor home.
+  void set_margins(int left, int right) {
+    if (right < 0 || (left == 0 && right == kColumns - 1 && frame_->exact_width)) {
+      margins_off();
+      return;
+    }
+    if (left == margin_left_ && right == margin_right_) return;
+    if (!margin_mode_) sink_->control(kMarginModeOn);
+    margin_mode_ = true;
     EscapeBuffer bytes;
-    bytes.add("\x1b[?69h");
-    add_margins(bytes, top, bottom, 'r');
     add_margins(bytes, left, right, 's');
     sink_->control(bytes.view());
-    sink_->count(std::abs(by), by > 0 ? 'S' : 'T');
-    sink_->control(kMarginsOff);
-    cursor_ = CursorPlace{};
-    region_top_ = 0;
-    region_bottom_ = -1;
+    margin_left_ = left;
+    margin_right_ = right;
+    cursor_ = CursorPlace{0, 0};
+    wrapped_to_ = CursorPlace{};
   }
+  // The margins back to the whole width, by turning margin mode off, which leaves the cursor
+  // where it is.
+  void margins_off() {
+    if (!margin_mode_) return;
+    sink_->control(kMarginModeOff);
+    margin_mode_ = false;
+    margin_left_ = 0;
+    margin_right_ = -1;
+  }
+
+  // DECDC and DECIC: in every row of the scrolling region, the columns from `column` to the
+  // right margin move left by `count` (blanks coming in at the margin), or right by `count`
+  // (blanks going in at `column`, the cells pushed past the margin lost). Made at (row, column),
+  // which must lie inside the region and the margins; the cursor stays.
+  void delete_columns(int row, int column, int count) { edit_columns(row, column, count, '~'); }
+  void insert_columns(int row, int column, int count) { edit_columns(row, column, count, '}'); }
 
   // Takes the cursor to (row, column) to leave it there: a move, or writing again the few cells
   // just left of it that show what they should in the pen as it stands, where that is shorter
@@ -353,9 +406,14 @@ class Painter {
     pen_key_ = drawn_key(pen);
   }
 
+  // What move_to(row, column) would send.
+  [[nodiscard]] int move_size_to(int row, int column) const {
+    return move_size(move_from(row, column), row, column);
+  }
+
   void move_to(int row, int column) {
     if (cursor_.row == row && cursor_.column == column) return;
-    sink_->move(move_from(row), row, column);
+    sink_->move(move_from(row, column), row, column);
     cursor_ = CursorPlace{row, column};
     wrapped_to_ = CursorPlace{};
   }
@@ -375,14 +433,36 @@ class Painter {
     bytes.add(final_byte);
   }
 
-  // Where a move to `row` may start from: the cursor, unless a relative move from it would
-  // stop at a margin of the scrolling region (or scroll it) on the way; then nowhere known, so
-  // that the move is absolute.
-  [[nodiscard]] CursorPlace move_from(int row) const {
-    if (region_bottom_ < 0 || cursor_.row < 0) return cursor_;
-    const bool down_past = cursor_.row <= region_bottom_ && row > region_bottom_;
-    const bool up_past = cursor_.row >= region_top_ && row < region_top_;
-    return down_past || up_past ? CursorPlace{} : cursor_;
+  void edit_columns(int row, int column, int count, char final_byte) {
+    move_to(row, column);
+    EscapeBuffer bytes;
+    bytes.add("\x1b[");
+    if (count != 1) bytes.add_number(count);
+    bytes.add('\'');
+    bytes.add(final_byte);
+    sink_->control(bytes.view());
+  }
+
+  // Where a move to (row, column) may start from: the cursor, unless a relative move from it
+  // would stop at a margin of the scrolling region (or scroll it) on the way; then nowhere
+  // known, so that the move is absolute. Inside narrowed margins terminals disagree on where
+  // relative moves stop and where a carriage return goes (the left margin or the first column):
+  // a column is then reached relatively only from inside the margins to inside them, else by an
+  // absolute column (or an absolute place, for the first column).
+  [[nodiscard]] CursorPlace move_from(int row, int column) const {
+    if (cursor_.row < 0) return cursor_;
+    if (region_bottom_ >= 0) {
+      const bool down_past = cursor_.row <= region_bottom_ && row > region_bottom_;
+      const bool up_past = cursor_.row >= region_top_ && row < region_top_;
+      if (down_past || up_past) return CursorPlace{};
+    }
+    if (!narrowed() || cursor_.column < 0) {
+      return !narrowed() || column != 0 || margin_left_ == 0 ? cursor_ : CursorPlace{};
+    }
+    if (inside_margins(column, column) && inside_margins(cursor_.column, cursor_.column)) {
+      return cursor_;
+    }
+    return column == 0 && margin_left_ > 0 ? CursorPlace{} : CursorPlace{cursor_.row, -1};
   }
 
   // Whether the cell of `target` at `column`, showing `look`, is a glyph the pen draws as it
@@ -395,8 +475,9 @@ class Painter {
   // The style a cleared or erased cell takes: xterm and libvterm give it the pen's colours, and
   // libvterm its attributes too, so erasing is used only with a pen without attributes. A
   // terminal that erases in its default colours instead agrees only for the default pen.
+  // Terminals disagree on whether an erase stops at narrowed margins: none is made inside them.
   [[nodiscard]] bool erasable(Look look) const {
-    if (look_glyph(look) != kBlank) return false;
+    if (look_glyph(look) != kBlank || narrowed()) return false;
     const Style style = look_style(look);
     if (style.flags != 0) return false;
     return frame_->features->background_erase || style == Style{};
@@ -447,10 +528,14 @@ class Painter {
   // The cursor after writing up to `next`: past the last column it stays in its row, at a column
   // terminals disagree on. With autowrap the next glyph goes to the start of the next row, but
   // where the cursor is until then terminals disagree on too: only a glyph may follow there.
+  // Inside narrowed margins, after writing at the right margin, terminals disagree on the
+  // column too (the margin, or past it).
   void advance(int next) {
-    if (next < kColumns) {
+    const bool past_margin =
+        narrowed() && next > margin_right_ && inside_margins(cursor_.column, cursor_.column);
+    if (next < kColumns && !past_margin) {
       cursor_.column = next;
-    } else if (autowrap_ && cursor_.row + 1 < kRows) {
+    } else if (autowrap_ && !past_margin && cursor_.row + 1 < kRows) {
       wrapped_to_ = CursorPlace{cursor_.row + 1, 0};
       cursor_ = CursorPlace{};
     } else {
@@ -466,14 +551,16 @@ class Painter {
     // After a row ran on with autowrap, glyphs written from the start of the next row need no
     // move: writing through to `column` from there may be the cheapest way.
     const bool wrapped = for_glyph && wrapped_to_.row == row;
-    const RowMoves moves(move_from(row), row);
+    const RowMoves moves(move_from(row, column), row);
     const auto move_size_to = [&](int from) {
       return wrapped && from == 0 ? std::size_t{0} : static_cast<std::size_t>(moves.to(from));
     };
     std::size_t best = move_size_to(column);
     int best_from = column;
     int best_split = column;
-    if (!insert_mode_) {
+    // Writing through cells is left out inside narrowed margins, where the moves to the first
+    // of them may be priced otherwise.
+    if (!insert_mode_ && !narrowed()) {
       const Look* target = &(*frame_->target)[slot(row, 0)];
       const Look* shown = &(*shown_)[slot(row, 0)];
       // Kept or not, the looks of the cells painting has passed in its row are what is wanted.
@@ -524,6 +611,9 @@ class Painter {
   bool insert_mode_ = false;
   int region_top_ = 0;
   int region_bottom_ = -1;  // -1: the whole screen
+  bool margin_mode_ = false;
+  int margin_left_ = 0;
+  int margin_right_ = -1;  // -1: the whole width
   bool autowrap_ = false;
   CursorPlace wrapped_to_;  // where the next glyph goes after a row ran on with autowrap; or none
   // The row being painted and its first cell painting started from.

@@ -17,14 +17,17 @@ namespace {
 // be worth pricing.
 constexpr std::size_t kLeastLineGain = 12;
 constexpr std::size_t kLeastCellGain = 6;
+// A rectangle of this many rows moved sideways has its columns edited at once.
+constexpr int kLeastRowsForColumns = 3;
 // The farthest a run of cells is looked for sideways.
 constexpr int kMaxCellShift = 16;
 // Line shifts are looked for only among this many changed rows or more.
 constexpr int kLeastRowsForLines = 3;
 // Changes of this many cells or more are looked for as lines moved before a rectangle.
 constexpr int kLeastCellsForLinesFirst = 2 * kColumns;
-// Setting margins round a rectangle and taking them away costs about 35 bytes.
-constexpr std::size_t kLeastBlockGain = 36;
+// Setting margins and a region round a rectangle costs about 20 bytes, and nothing where a frame
+// before left them set: what it costs is left to the price.
+constexpr std::size_t kLeastBlockGain = 12;
 // The distances a rectangle is looked for up and down.
 constexpr std::array kBlockDistances = {-2, -1, 1, 2};
 // Distances tried for a line shift, from the first changed rows.
@@ -283,7 +286,52 @@ bool find_block_shift(const Frame& frame, const Looks& shown, BlockShift& found)
     return std::memcmp(target + row * kColumns, now + from * kColumns, width * sizeof(Look)) == 0;
   };
   const RowShiftRule block{columns.first, columns.last, kLeastBlockGain, BroughtIn::kAllDrawn};
-  return find_row_shift(frame, shown, block, kBlockDistances, alike, found);
+  if (!find_row_shift(frame, shown, block, kBlockDistances, alike, found)) return false;
+  // Rows beyond it that move alike with it (the same cells a row away, as a pattern repeated
+  // down the screen) are taken in, where that costs no more glyphs: the rectangle then comes out
+  // the same for the next move, and the region and margins this one leaves set serve it.
+  const int d = found.by;
+  const int n = std::abs(d);
+  const auto row_glyphs = [&](int row) {
+    std::size_t bytes = 0;
+    for (int c = columns.first; c <= columns.last; ++c) {
+      bytes += frame.glyph_size(frame.target->data()[slot(row, c)]);
+    }
+    return bytes;
+  };
+  if (d > 0) {
+    // Moved up: the rows above come along free; below, each row taken in frees the first row
+    // brought in and is brought in itself.
+    while (found.top > 0 && alike(found.top - 1, found.top - 1 + d)) --found.top;
+    while (found.bottom + 1 < kRows && alike(found.bottom + 1 - n, found.bottom + 1) &&
+           row_glyphs(found.bottom + 1) <= row_glyphs(found.bottom + 1 - n)) {
+      ++found.bottom;
+    }
+  } else {
+    while (found.bottom + 1 < kRows && alike(found.bottom + 1, found.bottom + 1 - n)) {
+      ++found.bottom;
+    }
+    while (found.top > 0 && alike(found.top - 1 + n, found.top - 1) &&
+           row_glyphs(found.top - 1) <= row_glyphs(found.top - 1 + n)) {
+      --found.top;
+    }
+  }
+  return true;
+}
+
+// Whether the cell shifts move one rectangle of rows alike, one row after another, which the
+// columns' deletion and insertion make for all of them at once.
+bool one_rectangle(const Plan& plan) {
+  if (plan.cell_shift_count < 2) return false;
+  const CellShift& first = plan.cell_shifts[0];
+  for (std::size_t i = 1; i < plan.cell_shift_count; ++i) {
+    const CellShift& s = plan.cell_shifts[i];
+    if (s.row != first.row + static_cast<int>(i) || s.first != first.first ||
+        s.last != first.last || s.by != first.by) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // The best run of cells of the row moved sideways, if any saves enough glyphs to be priced.
@@ -340,6 +388,34 @@ bool find_cell_shift(const Frame& frame, const Look* target, const Look* shown, 
   return any;
 }
 
+// A run moved right to the last column through a line's blank end (on a terminal that ends
+// there) comes out longer than the runs of the rows beside it: found again as on a wider
+// terminal, it may be theirs, and join them in one rectangle.
+void join_runs_to_the_edge(const Frame& frame, const Looks& shown, Plan& plan) {
+  if (!frame.exact_width || plan.cell_shift_count < 2) return;
+  int common_last = -1;
+  for (std::size_t i = 0; i < plan.cell_shift_count; ++i) {
+    const int last = plan.cell_shifts[i].last;
+    if (last == kColumns - 1) continue;
+    if (common_last >= 0 && last != common_last) return;
+    common_last = last;
+  }
+  if (common_last < 0) return;
+  Frame wider = frame;
+  wider.exact_width = false;
+  for (std::size_t i = 0; i < plan.cell_shift_count; ++i) {
+    CellShift& s = plan.cell_shifts[i];
+    if (s.last != kColumns - 1) continue;
+    CellShift again;
+    const Span span = (*frame.spans)[static_cast<std::size_t>(s.row)];
+    if (find_cell_shift(wider, frame.target->data() + s.row * kColumns,
+                        shown.data() + s.row * kColumns, s.row, span, again) &&
+        again.first == s.first && again.last == common_last && again.by == s.by) {
+      s = again;
+    }
+  }
+}
+
 }  // namespace
 
 Plan find_shifts(const Frame& frame, const Looks& shown, PenAndCursor start) {
@@ -381,6 +457,21 @@ Plan find_shifts(const Frame& frame, const Looks& shown, PenAndCursor start) {
   // Inserting in insert mode costs its switch on once (nothing where a frame before left it on);
   // inserting blanks costs a control for each row.
   plan.insert_mode = plan.cell_shift_count > 1 || (plan.cell_shift_count == 1 && start.insert_mode);
+  // Where the terminal has left and right margins it has column editing too (both came with the
+  // VT420): a rectangle of rows moved sideways has its columns deleted and inserted for all its
+  // rows at once, inside a scrolling region round them. That region costs about what a deletion
+  // and a line feed on two rows save: for two rows, only where it is set already.
+  if (frame.features->left_right_margins && !plan.has_lines && !one_rectangle(plan)) {
+    Plan joined = plan;
+    join_runs_to_the_edge(frame, shown, joined);
+    if (one_rectangle(joined)) plan = joined;
+  }
+  if (frame.features->left_right_margins && !plan.has_lines && one_rectangle(plan)) {
+    const int top = plan.cell_shifts[0].row;
+    const int bottom = plan.cell_shifts[plan.cell_shift_count - 1].row;
+    plan.column_edits = bottom - top + 1 >= kLeastRowsForColumns ||
+                        (start.region_top == top && start.region_bottom == bottom);
+  }
   return plan;
 }
 

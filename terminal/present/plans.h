@@ -56,6 +56,9 @@ struct Plan {
   // The cells the shifts leave empty are written in insert mode as the shifts make room,
   // rather than inserted blank and painted later.
   bool insert_mode = false;
+  // The cell shifts move one rectangle of rows alike sideways: the columns are deleted and
+  // inserted for all its rows at once, inside a scrolling region round them.
+  bool column_edits = false;
   // The rows whose changes start in the style the pen draws are painted first, the rest after:
   // the pen then changes once where painting row by row would change it back and forth.
   bool pen_rows_first = false;
@@ -75,6 +78,12 @@ struct PenAndCursor {
   // screen (the region reset). Kept set, the next frame's lines moved inside it need no setting.
   int region_top = 0;
   int region_bottom = -1;
+  // Left and right margin mode and the margins, columns `margin_left` to `margin_right`; a right
+  // of -1 is the whole width. Kept set, the next frame's rectangle moved inside them needs no
+  // setting.
+  bool margin_mode = false;
+  int margin_left = 0;
+  int margin_right = -1;
 };
 
 // Working memory for choosing a plan: what the terminal showed in the rows the plan painted

@@ -166,8 +166,14 @@ void Presenter::present(const Picture& picture, std::uint32_t rows, std::string&
   if (features_.synchronized_update) out.append(kBeginUpdate);
   const std::size_t content_start = out.size();
 
-  PenAndCursor start{unpack(pen_), CursorPlace{cursor_row_, cursor_column_}, modes_.insert,
-                     modes_.region_top, modes_.region_bottom};
+  PenAndCursor start{.pen = unpack(pen_),
+                     .cursor = CursorPlace{cursor_row_, cursor_column_},
+                     .insert_mode = modes_.insert,
+                     .region_top = modes_.region_top,
+                     .region_bottom = modes_.region_bottom,
+                     .margin_mode = modes_.margin_mode,
+                     .margin_left = modes_.margin_left,
+                     .margin_right = modes_.margin_right};
   if (!valid_) {
     // Clear with the pen reset, so the screen outside the picture keeps the terminal's own
     // colours; cells that need an explicit colour are painted below. The modes that move where
@@ -242,6 +248,9 @@ void Presenter::present(const Picture& picture, std::uint32_t rows, std::string&
   modes_.insert = painted.insert_mode;
   modes_.region_top = painted.region_top;
   modes_.region_bottom = painted.region_bottom;
+  modes_.margin_mode = painted.margin_mode;
+  modes_.margin_left = painted.margin_left;
+  modes_.margin_right = painted.margin_right;
   valid_ = true;
   unknown_on_failure.presenter = nullptr;
 }

@@ -33,6 +33,9 @@ constexpr std::string_view kEnterModes[] = {
 constexpr std::string_view kPresenterResetUnasked = "\x1b[4l\x1b[?6l\x1b[r";
 constexpr std::string_view kMarginModeOff = "\x1b[?69l";
 constexpr std::string_view kMarginModeOn = "\x1b[?69h";
+// Turned on again, margin mode may bring back the margins a batch left set (libvterm keeps them
+// while it is off): DECSLRM without numbers makes them the whole width.
+constexpr std::string_view kWholeWidthMargins = "\x1b[s";
 constexpr std::string_view kLeaveModes[] = {c::kAutowrapOn, c::kShowCursor, kAlternateScreenOff};
 
 // The modes the session changes while it runs. The rule, for each of them: a mode is changed only
@@ -111,7 +114,10 @@ std::string leave_string(const TerminalFeatures& features, const ModeState& stat
   const TerminalReplies* replies = state.replies;
   if (replies != nullptr && replies->left_right_margins) {
     s += kMarginModeOff;  // the margins too
-    if (replies->left_right_margins_setting == kModeSet) s += kMarginModeOn;
+    if (replies->left_right_margins_setting == kModeSet) {
+      s += kMarginModeOn;
+      s += kWholeWidthMargins;
+    }
   }
   if (state.cursor_shape_sent) {
     // The style the terminal reported, or its default (0) where it reported none.

@@ -97,6 +97,28 @@ TEST(DemoSession, FromStartToEscAndTheTerminalAsItWas) {
   EXPECT_EQ(screen.cursor_column(), 10);
 }
 
+// A terminal that had margin mode on gets it back at the end with margins the whole width, not
+// those the last moves left set (libvterm brings back the margins last set when the mode is
+// turned on again).
+TEST(DemoSession, MarginsLeftSetByTheMovesAreGoneAtTheEnd) {
+  PtyOptions options = demo::demo_options();
+  options.answer_queries = true;
+  options.terminal_setup = "\x1b[?69h";
+  PtyChild child(options);
+  View view;
+  ASSERT_TRUE(shows_main(child, view));
+  for (const Move move : {Move::kUp, Move::kUp}) {
+    ASSERT_TRUE(demo::apply(view, move));
+    ASSERT_TRUE(type(child, demo::key_of(move)));
+    ASSERT_TRUE(shows_main(child, view));
+  }
+  ASSERT_NE(child.output().find("\x1b[6;17s"), std::string::npos) << "the moves set margins";
+  ASSERT_TRUE(ends_with_esc(child));
+  // A character inserted at the second column pushes the whole row right.
+  child.screen().feed("\x1b[3;1Habcdefghijklmnopqrstuvwxyz\x1b[3;2H\x1b[@");
+  EXPECT_EQ(child.screen().row_text(2).substr(0, 27), "a bcdefghijklmnopqrstuvwxyz");
+}
+
 // Keys typed faster than the demo takes them all arrive, refused moves at the edges included:
 // the picture after the burst is the one that the keys lead to.
 TEST(DemoSession, TypeAheadBurstLosesNoKey) {

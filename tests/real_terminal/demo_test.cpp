@@ -64,7 +64,8 @@ TEST_P(DemoInEmulator, StartsMovesShowsHelpAndEnds) {
 
 // The box walked into every edge, each picture read back from the emulator: the shifts the
 // presenter sends (cells deleted and inserted, insert mode, and in xterm, which reports left and
-// right margins, rectangles scrolled inside them) must show right in each.
+// right margins, rectangles scrolled inside a region and margins kept set from move to move, and
+// columns deleted inside a region round the box's rows) must show right in each.
 TEST_P(DemoInEmulator, EveryPictureOfAWalkIsRight) {
   auto window = open_demo();
   demo::View view;

@@ -1,9 +1,12 @@
 #include "screen_dump.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "picture_check.h"
 #include "vterm_screen.h"
@@ -111,6 +114,65 @@ char32_t entity(std::string_view name) {
     return static_cast<char32_t>(std::strtoul(std::string(name.substr(1)).c_str(), nullptr, 10));
   }
   return U'?';
+}
+
+// The SGR parameters of xterm's printed lines ("0;38:5:196;48:2::10:20:30"), numbers split at
+// either separator, applied to the pen of the cells that follow. Reverse is kept apart and
+// resolved per cell; blink, which a dump cell does not hold, is left out.
+struct PrintPen {
+  DumpCell cell;
+  bool reverse = false;
+};
+
+void apply_sgr(std::string_view parameters, PrintPen& pen) {
+  std::vector<int> numbers;
+  std::string number;
+  for (const char c : std::string(parameters) + ";") {
+    if (c == ';' || c == ':') {
+      numbers.push_back(number.empty() ? -1 : std::atoi(number.c_str()));
+      number.clear();
+    } else {
+      number += c;
+    }
+  }
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const int v = numbers[i];
+    if (v <= 0) {
+      pen = PrintPen{};
+    } else if ((v == 38 || v == 48) && i + 2 < numbers.size()) {
+      Rgb& colour = v == 38 ? pen.cell.fg : pen.cell.bg;
+      if (numbers[i + 1] == 5) {
+        colour = palette_colour(numbers[i + 2]);
+        i += 2;
+      } else if (numbers[i + 1] == 2 && i + 5 < numbers.size()) {
+        // 38:2::r:g:b, with an empty colour space before the channels.
+        colour = Rgb{static_cast<std::uint8_t>(numbers[i + 3]),
+                     static_cast<std::uint8_t>(numbers[i + 4]),
+                     static_cast<std::uint8_t>(numbers[i + 5])};
+        i += 5;
+      }
+    } else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) {
+      pen.cell.fg = palette_colour(v % 10 + (v >= 90 ? 8 : 0));
+    } else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107)) {
+      pen.cell.bg = palette_colour(v % 10 + (v >= 100 ? 8 : 0));
+    } else if (v == 39) {
+      pen.cell.fg = kDefaultForeground;
+    } else if (v == 49) {
+      pen.cell.bg = kDefaultBackground;
+    } else if (v == 1) {
+      pen.cell.bold = true;
+    } else if (v == 4) {
+      pen.cell.underline = true;
+    } else if (v == 7) {
+      pen.reverse = true;
+    } else if (v == 22) {
+      pen.cell.bold = false;
+    } else if (v == 24) {
+      pen.cell.underline = false;
+    } else if (v == 27) {
+      pen.reverse = false;
+    }
+  }
 }
 
 Rgb urxvt_colour(long number, bool foreground) {
@@ -236,6 +298,67 @@ std::optional<ScreenDump> parse_xterm_html(std::string_view text) {
   }
   if (dump.rows.back().empty()) dump.rows.pop_back();
   return dump;
+}
+
+std::optional<ScreenDump> parse_xterm_print(std::string_view text) {
+  ScreenDump dump;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;  // a line cut short
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    auto& cells = dump.rows.emplace_back();
+    PrintPen pen;
+    for (std::size_t i = 0; i < line.size();) {
+      if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '#') {
+        i += 3;  // the line's width (DECSWL)
+        continue;
+      }
+      if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+        const std::size_t final_at = line.find_first_of("m", i + 2);
+        if (final_at == std::string_view::npos) return std::nullopt;
+        apply_sgr(line.substr(i + 2, final_at - i - 2), pen);
+        i = final_at + 1;
+        continue;
+      }
+      DumpCell cell = pen.cell;
+      if (pen.reverse) std::swap(cell.fg, cell.bg);
+      cell.glyph = next_code_point(line, i);
+      if (cell.glyph == kNoBreakSpace) cell.glyph = U' ';
+      cells.push_back(cell);
+    }
+  }
+  // The screen printed after any lines scrolled off it: its last rows.
+  if (dump.rows.size() < static_cast<std::size_t>(terminal::kRows)) return std::nullopt;
+  dump.rows.erase(dump.rows.begin(), dump.rows.end() - terminal::kRows);
+  return dump;
+}
+
+std::optional<ScreenDump> merge_xterm_dumps(const ScreenDump& html, const ScreenDump& printed) {
+  const auto rows = static_cast<std::size_t>(terminal::kRows);
+  if (html.rows.size() >= rows) return html;
+  if (printed.rows.size() != rows) return std::nullopt;
+  // The rows of the region, found among the printed ones by their glyphs (a printed row ends at
+  // its last glyph that is not a blank).
+  const auto glyphs = [](const ScreenDump& dump, std::size_t row) {
+    std::string text = dump.row_text(static_cast<int>(row));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  };
+  const std::size_t n = html.rows.size();
+  for (std::size_t top = 0; top + n <= rows; ++top) {
+    bool same = true;
+    for (std::size_t i = 0; i < n && same; ++i) {
+      same = glyphs(html, i) == glyphs(printed, top + i);
+    }
+    if (!same) continue;
+    ScreenDump merged = printed;
+    std::copy(html.rows.begin(), html.rows.end(),
+              merged.rows.begin() + static_cast<std::ptrdiff_t>(top));
+    return merged;
+  }
+  return std::nullopt;
 }
 
 std::optional<ScreenDump> parse_urxvt_dump(std::string_view text) {

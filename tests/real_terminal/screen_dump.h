@@ -1,5 +1,6 @@
-// A terminal emulator's screen as the emulator itself tells it (xterm's XHTML screen dump, urxvt's
-// dump through the extension beside this file), and what it must show for a PC picture. Colours
+// A terminal emulator's screen as the emulator itself tells it (xterm's XHTML screen dump and its
+// printed screen, urxvt's dump through the extension beside this file), and what it must show
+// for a PC picture. Colours
 // are compared as the RGB the emulator shows, so that every colour mode is judged by what a user
 // sees.
 #pragma once
@@ -50,8 +51,17 @@ struct ScreenDump {
   [[nodiscard]] std::string row_text(int row) const;
 };
 
-// xterm's dump-html output; nullopt when it is not a whole dump.
+// xterm's dump-html output; nullopt when it is not a whole dump. It holds only the rows of the
+// scrolling region, which a program may leave set.
 [[nodiscard]] std::optional<ScreenDump> parse_xterm_html(std::string_view text);
+// xterm's printed screen (print-everything, attributes and colours as SGR): all 25 rows, but
+// where the attributes change to none, xterm prints no change. nullopt when it is not whole.
+[[nodiscard]] std::optional<ScreenDump> parse_xterm_print(std::string_view text);
+// The screen from both: the XHTML dump's rows where they lie, found among the printed ones by
+// their glyphs, and the printed rows outside the scrolling region. nullopt where the XHTML rows
+// are not among the printed ones (the two taken at different moments).
+[[nodiscard]] std::optional<ScreenDump> merge_xterm_dumps(const ScreenDump& html,
+                                                          const ScreenDump& printed);
 // The urxvt extension's output: one line per row, each cell "codepoint:fg:bg:flags" (hex code
 // point, urxvt's colour numbers, flags bold 1, underline 2, reverse 4), ended by a line "end";
 // nullopt when it is not whole.

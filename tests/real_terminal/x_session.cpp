@@ -28,8 +28,13 @@ TerminalWindow::TerminalWindow(const VirtualDisplay& display, Emulator emulator,
   const std::string prefix = xterm ? "XTerm*" : "URxvt.";
   std::vector<std::string> resources = colour_resources();
   if (xterm) {
-    // The screen dump, on a key that no test types.
-    resources.push_back("VT100.translations: #override <Key>Print: dump-html()");
+    // The screen dump, on a key that no test types: the XHTML dump, which holds only the rows
+    // of the scrolling region, and the screen printed (to a file put in place whole once the
+    // printer's pipe is closed after the print), which holds every row.
+    resources.push_back("VT100.translations: #override <Key>Print: dump-html() print-everything()");
+    resources.push_back("printAttributes: 2");
+    resources.push_back(
+        "printerCommand: cat > xterm-print.part && mv xterm-print.part xterm-print");
   } else {
     resources.push_back("keysym.Print: perl:screen-dump:dump");
     resources.push_back("screen-dump.file: " + folder + "/urxvt-dump");
@@ -92,7 +97,8 @@ ScreenDump TerminalWindow::dump() {
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(folder_)) {
       const std::string name = entry.path().filename().string();
-      if (xterm ? name.starts_with("xterm.") && name.ends_with(".xhtml") : name == "urxvt-dump") {
+      const bool html = name.starts_with("xterm.") && name.ends_with(".xhtml");
+      if (xterm ? html || name == "xterm-print" : name == "urxvt-dump") {
         found.push_back(entry.path());
       }
     }
@@ -102,12 +108,20 @@ ScreenDump TerminalWindow::dump() {
   type({"Print"});
   std::optional<ScreenDump> dump;
   const auto dumped = [&] {
+    std::optional<ScreenDump> html;
+    std::optional<ScreenDump> printed;
     for (const fs::path& path : dumps()) {
       const std::string text = read_file(path.string());
-      dump = xterm ? parse_xterm_html(text) : parse_urxvt_dump(text);
-      if (dump) return true;
+      if (!xterm) {
+        dump = parse_urxvt_dump(text);
+      } else if (path.filename() == "xterm-print") {
+        printed = parse_xterm_print(text);
+      } else {
+        html = parse_xterm_html(text);
+      }
     }
-    return false;
+    if (html && printed) dump = merge_xterm_dumps(*html, *printed);
+    return dump.has_value();
   };
   if (eventually(dumped)) return *dump;
   throw std::runtime_error("the terminal wrote no screen dump");

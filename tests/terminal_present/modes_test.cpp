@@ -30,8 +30,8 @@ struct HeldModes {
   bool insert = false;
   bool origin = false;
   bool margin_mode = false;
-  std::string region;        // the scrolling region's parameters as last set; "" the whole screen
-  bool margins_set = false;  // left and right margins other than the whole width
+  std::string region;   // the scrolling region's parameters as last set; "" the whole screen
+  std::string margins;  // the left and right margins' parameters as last set; "" the whole width
 
   void follow(std::string_view bytes) {
     for (const ControlSequence& s : control_sequences(bytes)) {
@@ -42,29 +42,30 @@ struct HeldModes {
         if (s.parameters == "?6") origin = set;
         if (s.parameters == "?69") {
           margin_mode = set;
-          margins_set = false;  // DECLRMM resets the margins either way
+          margins.clear();  // DECLRMM resets the margins either way
         }
       } else if (s.final_byte == 'r') {
         region = s.parameters;
       } else if (s.final_byte == 's' && margin_mode) {
-        margins_set = !s.parameters.empty() && s.parameters != "1;80";
+        margins = s.parameters;
       }
     }
   }
   // Whether these are the modes `recorded` stands for (the rest put back).
   [[nodiscard]] bool are(PresenterModes recorded) const {
-    const std::string recorded_region = recorded.region_bottom < 0
-                                            ? ""
-                                            : std::to_string(recorded.region_top + 1) + ";" +
-                                                  std::to_string(recorded.region_bottom + 1);
-    return insert == recorded.insert && region == recorded_region && !origin && !margin_mode &&
-           !margins_set;
+    const auto parameters = [](int first, int last) {
+      return last < 0 ? std::string() : std::to_string(first + 1) + ";" + std::to_string(last + 1);
+    };
+    return insert == recorded.insert &&
+           region == parameters(recorded.region_top, recorded.region_bottom) && !origin &&
+           margin_mode == recorded.margin_mode &&
+           margins == parameters(recorded.margin_left, recorded.margin_right);
   }
 };
 
 std::ostream& operator<<(std::ostream& os, const HeldModes& m) {
   return os << "insert " << m.insert << ", origin " << m.origin << ", margin mode " << m.margin_mode
-            << ", region \"" << m.region << "\", margins " << m.margins_set;
+            << ", region \"" << m.region << "\", margins \"" << m.margins << '"';
 }
 
 struct ModesCase {

@@ -171,7 +171,7 @@ TEST(ReplayDigest, SeededRandomScriptsSendTheKeptBytes) {
     dump("random-" + std::to_string(i), bytes);
     all = (all ^ digest(bytes)) * 1099511628211ULL;
   }
-  EXPECT_EQ(hex(0xb6ef9a61637b3959ULL), hex(all));
+  EXPECT_EQ(hex(0x8e04c5bb6e724405ULL), hex(all));
 }
 
 }  // namespace

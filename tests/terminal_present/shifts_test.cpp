@@ -146,6 +146,14 @@ TEST_P(Shifts, EveryPictureIsExactAndNothingOutsideIsTouched) {
     // screen only where it ends with the picture, else a region set round the rows (now or by
     // a frame before).
     const std::size_t scroll = std::min(trace.find("control 1: ^J"), trace.find("control 2: ESCM"));
+    // A rectangle scrolled inside margins, where the frame was drawn with it.
+    static const std::regex kRectangle("rows [0-9]+-[0-9]+ columns [0-9]+-[0-9]+ moved");
+    const bool rectangle = std::regex_search(trace, kRectangle) &&
+                           trace.find("bytes with the shifts, more") != std::string::npos;
+    if (rectangle) {
+      ++scrolled_blocks;
+      ASSERT_TRUE(c.margins) << "frame " << frame << ": a rectangle scrolled without margins";
+    }
     if (scroll != std::string::npos) {
       ++screen_scrolls;
       static const std::regex kRegionSet("control [0-9]+: ESC\\[[0-9]+;[0-9]+r");
@@ -154,12 +162,13 @@ TEST_P(Shifts, EveryPictureIsExactAndNothingOutsideIsTouched) {
           << "frame " << frame << ": the screen scrolled\n"
           << trace;
       // The rows scrolled in come in the pen's colours: in a pen other than the default, that
-      // is an erase in a colour.
+      // is an erase in a colour. A rectangle scrolled inside margins brings in cells that are
+      // all drawn, whatever they came in as.
       const std::size_t pen_line = trace.rfind("    pen ", scroll);
       const bool coloured = pen_line != std::string::npos
                                 ? trace.compare(trace.find(':', pen_line), 8, ": ESC[m\n") != 0
                                 : !pen.is_default();  // the pen the frame began with
-      if (coloured) {
+      if (coloured && !rectangle) {
         ++erases_in_colour;
         ASSERT_TRUE(c.background_erase) << "frame " << frame << ": rows scrolled in a colour";
       }
@@ -181,7 +190,6 @@ TEST_P(Shifts, EveryPictureIsExactAndNothingOutsideIsTouched) {
       }
       if (std::string_view("@PLM").find(s.final_byte) != std::string_view::npos) ++shifts;
       if (std::string_view("ST").find(s.final_byte) != std::string_view::npos) {
-        ++scrolled_blocks;
         ASSERT_TRUE(c.margins) << "frame " << frame << ": a rectangle scrolled without margins";
       }
     }

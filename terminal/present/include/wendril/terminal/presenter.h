@@ -31,8 +31,10 @@ struct TerminalFeatures {
   // is shifted rather than written again.
   bool insert_delete = true;
   // Left and right margins (DECLRMM, DECSLRM), so that a rectangle of the picture can scroll
-  // on its own. Only where the terminal answered that it has them (DECRQM 69), never from the
-  // name it gives: many terminals call themselves xterm.
+  // on its own, and column insertion and deletion (DECIC, DECDC), which came with them in the
+  // VT420, so that a rectangle of rows moves sideways in one control. Only where the terminal
+  // answered that it has margins (DECRQM 69), never from the name it gives: many terminals call
+  // themselves xterm.
   bool left_right_margins = false;
 };
 
@@ -52,6 +54,11 @@ struct PresenterModes {
   // is the whole screen, the region reset.
   int region_top = 0;
   int region_bottom = -1;
+  // Left and right margin mode (DECLRMM) and the margins (DECSLRM), columns `margin_left` to
+  // `margin_right` from 0; a right of -1 is the whole width (always so with the mode off).
+  bool margin_mode = false;
+  int margin_left = 0;
+  int margin_right = -1;
   friend bool operator==(PresenterModes, PresenterModes) = default;
 };
 
