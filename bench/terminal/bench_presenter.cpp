@@ -59,6 +59,7 @@ TerminalFeatures features_of(const Setup& setup) {
   features.colour = setup.depth;
   features.repeat_character = setup.repeat;
   features.left_right_margins = setup.margins;
+  features.column_editing = setup.margins;
   return features;
 }
 

@@ -257,6 +257,7 @@ double replayed_walk(bool margins) {
   terminal::TerminalFeatures features = demo::xterm_features();
   features.repeat_character = true;  // an xterm that answers nothing is taken to repeat
   features.left_right_margins = margins;
+  features.column_editing = margins;
   terminal::Presenter presenter(features);
   // The walk's terminal is 80 x 25, and the session tells its presenter so.
   presenter.set_terminal_size(terminal::kRows, terminal::kColumns);

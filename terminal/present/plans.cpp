@@ -457,16 +457,17 @@ Plan find_shifts(const Frame& frame, const Looks& shown, PenAndCursor start) {
   // Inserting in insert mode costs its switch on once (nothing where a frame before left it on);
   // inserting blanks costs a control for each row.
   plan.insert_mode = plan.cell_shift_count > 1 || (plan.cell_shift_count == 1 && start.insert_mode);
-  // Where the terminal has left and right margins it has column editing too (both came with the
-  // VT420): a rectangle of rows moved sideways has its columns deleted and inserted for all its
-  // rows at once, inside a scrolling region round them. That region costs about what a deletion
-  // and a line feed on two rows save: for two rows, only where it is set already.
-  if (frame.features->left_right_margins && !plan.has_lines && !one_rectangle(plan)) {
+  // Where the terminal has column editing, a rectangle of rows moved sideways has its columns
+  // deleted and inserted for all its rows at once, inside a scrolling region round them. That
+  // region costs about what a deletion and a line feed on two rows save: for two rows, only where
+  // it is set already.
+  const bool column_editing = frame.features->left_right_margins && frame.features->column_editing;
+  if (column_editing && !plan.has_lines && !one_rectangle(plan)) {
     Plan joined = plan;
     join_runs_to_the_edge(frame, shown, joined);
     if (one_rectangle(joined)) plan = joined;
   }
-  if (frame.features->left_right_margins && !plan.has_lines && one_rectangle(plan)) {
+  if (column_editing && !plan.has_lines && one_rectangle(plan)) {
     const int top = plan.cell_shifts[0].row;
     const int bottom = plan.cell_shifts[plan.cell_shift_count - 1].row;
     plan.column_edits = bottom - top + 1 >= kLeastRowsForColumns ||

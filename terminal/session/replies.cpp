@@ -53,7 +53,10 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 
 void note_private(const Reply& reply, TerminalReplies& replies) {
   if (reply.final_byte == 'u' && reply.intermediates.empty()) replies.kitty_keyboard = true;
-  if (reply.final_byte == 'c' && reply.intermediates.empty()) replies.device_attributes = true;
+  if (reply.final_byte == 'c' && reply.intermediates.empty()) {
+    replies.device_attributes = true;
+    replies.conformance_level = reply.parameter(0);
+  }
   if (reply.final_byte == 'y' && reply.intermediates == "$" && reply.parameter_count == 2) {
     const int mode = reply.parameter(0);
     const int setting = reply.parameter(1);

@@ -21,6 +21,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr char kCtrlC = 0x03;
+// DA1's conformance level of a VT420, the terminal that brought column insertion and deletion.
+constexpr int kVt420Level = 64;
 // Answers that come after the wait at open are still owed until DA1, the last, has come; a
 // terminal that never sends it is owed nothing after this long.
 constexpr auto kRepliesOwedFor = std::chrono::seconds(3);
@@ -199,6 +201,7 @@ std::unique_ptr<Session> Session::open(const TerminalEnvironment& environment,
   features.background_erase = identity.background_erase;
   features.insert_delete = identity.edits_in_place;
   features.left_right_margins = replies.left_right_margins;
+  features.column_editing = replies.left_right_margins && replies.conformance_level >= kVt420Level;
 
   std::unique_ptr<Session> session(new Session(features, identity, options, erase));
   session->replies_ = replies;

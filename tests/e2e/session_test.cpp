@@ -119,6 +119,25 @@ TEST(DemoSession, MarginsLeftSetByTheMovesAreGoneAtTheEnd) {
   EXPECT_EQ(child.screen().row_text(2).substr(0, 27), "a bcdefghijklmnopqrstuvwxyz");
 }
 
+// libvterm has margins but answers DA1 as a VT100: the box moved sideways is shown right without
+// columns inserted or deleted, which only a terminal that says it is a VT420 is sent.
+TEST(DemoSession, NoColumnEditingWhereTheTerminalIsNoVt420) {
+  PtyOptions options = demo::demo_options();
+  options.answer_queries = true;
+  PtyChild child(options);
+  View view;
+  ASSERT_TRUE(shows_main(child, view));
+  for (const Move move : {Move::kRight, Move::kRight, Move::kLeft, Move::kUp, Move::kRight}) {
+    ASSERT_TRUE(demo::apply(view, move));
+    ASSERT_TRUE(type(child, demo::key_of(move)));
+    ASSERT_TRUE(shows_main(child, view));
+  }
+  EXPECT_NE(child.output().find("\x1b[?69h"), std::string::npos) << "margins were used";
+  EXPECT_EQ(child.output().find("'~"), std::string::npos);
+  EXPECT_EQ(child.output().find("'}"), std::string::npos);
+  ASSERT_TRUE(ends_with_esc(child));
+}
+
 // Keys typed faster than the demo takes them all arrive, refused moves at the edges included:
 // the picture after the burst is the one that the keys lead to.
 TEST(DemoSession, TypeAheadBurstLosesNoKey) {

@@ -64,6 +64,7 @@ void play_presenter_script(const std::uint8_t* data, std::size_t size, ScriptTer
   features.background_erase = (setup & 32) == 0;
   features.insert_delete = (setup & 64) == 0;
   features.left_right_margins = (script.next() & 1) != 0;
+  features.column_editing = features.left_right_margins;
   const bool exact_size = (setup & 128) != 0;
   Presenter presenter(features);
   if (exact_size) presenter.set_terminal_size(kRows, kColumns);

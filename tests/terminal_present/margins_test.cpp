@@ -90,6 +90,7 @@ TEST_P(MarginsWalk, EveryPictureIsExactAndTheLastCostsItsBytes) {
   const MarginsCase& c = GetParam();
   TerminalFeatures features;
   features.left_right_margins = true;
+  features.column_editing = true;
   PresentedTerminal terminal(features);
   if (c.exact_size) terminal.presenter().set_terminal_size(terminal::kRows, terminal::kColumns);
   std::string bytes;
@@ -126,6 +127,27 @@ TEST(MarginsWalk, NoneWhereTheTerminalHasNone) {
       EXPECT_NE(s.final_byte, 's');
     }
   }
+}
+
+// A terminal with margins but no column editing (it does not say it is a VT420) still has the
+// box moved sideways exactly, row by row, and is never sent a column inserted or deleted.
+TEST(MarginsWalk, SidewaysRowByRowWithoutColumnEditing) {
+  TerminalFeatures features;
+  features.left_right_margins = true;
+  PresentedTerminal terminal(features);
+  const std::array<Place, 8> walk = {
+      {{10, 20}, {10, 21}, {10, 22}, {10, 23}, {10, 22}, {10, 21}, {0, 21}, {0, 22}}};
+  bool deleted = false;
+  for (const Place& place : walk) {
+    const Picture picture = box_over_pattern(place.row, place.column);
+    const std::string bytes = terminal.show(picture);
+    ASSERT_EQ(terminal.differences(picture), "") << place.row << "," << place.column;
+    for (const ControlSequence& s : control_sequences(bytes)) {
+      EXPECT_NE(s.intermediates, "'") << place.row << "," << place.column;
+      deleted = deleted || s.final_byte == 'P';
+    }
+  }
+  EXPECT_TRUE(deleted);  // the cells were shifted, not all written again
 }
 
 // Margins kept from a move are taken away before anything is painted outside them, and are

@@ -123,6 +123,7 @@ TEST_P(PresenterModesKept, EveryBatchLeavesTheModesThePresenterRecords) {
   const ModesCase& c = GetParam();
   TerminalFeatures features;
   features.left_right_margins = c.margins;
+  features.column_editing = c.margins;
   features.background_erase = c.background_erase;
   PresentedTerminal terminal(features);
   if (c.exact_size) terminal.presenter().set_terminal_size(terminal::kRows, terminal::kColumns);

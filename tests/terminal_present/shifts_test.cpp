@@ -66,6 +66,7 @@ TerminalFeatures features_of(const ShiftCase& c) {
   f.background_erase = c.background_erase;
   f.repeat_character = c.repeat;
   f.left_right_margins = c.margins;
+  f.column_editing = c.margins;
   return f;
 }
 

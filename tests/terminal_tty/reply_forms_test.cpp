@@ -31,6 +31,7 @@ void expect_same(const TerminalReplies& got, const TerminalReplies& want, const 
   EXPECT_EQ(got.application_keypad, want.application_keypad) << name;
   EXPECT_EQ(got.left_right_margins, want.left_right_margins) << name;
   EXPECT_EQ(got.left_right_margins_setting, want.left_right_margins_setting) << name;
+  EXPECT_EQ(got.conformance_level, want.conformance_level) << name;
   EXPECT_EQ(got.cursor_style, want.cursor_style) << name;
 }
 
@@ -39,8 +40,12 @@ std::span<const std::uint8_t> as_bytes(const std::string& s) {
 }
 
 const FormCase kForms[] = {
-    {"DA1", "\x1b[?62;22c", false, {.device_attributes = true}},
-    {"DA1, xterm's", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", false, {.device_attributes = true}},
+    {"DA1", "\x1b[?62;22c", false, {.device_attributes = true, .conformance_level = 62}},
+    {"DA1, xterm's",
+     "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+     false,
+     {.device_attributes = true, .conformance_level = 64}},
+    {"DA1, a VT100's", "\x1b[?1;2c", false, {.device_attributes = true, .conformance_level = 1}},
     {"DECRPM, 2026 reset", "\x1b[?2026;2$y", false, {.synchronized_update = true}},
     {"DECRPM, 2004 set", "\x1b[?2004;1$y", false, {.bracketed_paste = 1}},
     {"DECRPM, 69 reset",

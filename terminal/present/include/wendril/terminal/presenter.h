@@ -31,11 +31,13 @@ struct TerminalFeatures {
   // is shifted rather than written again.
   bool insert_delete = true;
   // Left and right margins (DECLRMM, DECSLRM), so that a rectangle of the picture can scroll
-  // on its own, and column insertion and deletion (DECIC, DECDC), which came with them in the
-  // VT420, so that a rectangle of rows moves sideways in one control. Only where the terminal
-  // answered that it has margins (DECRQM 69), never from the name it gives: many terminals call
-  // themselves xterm.
+  // on its own. Only where the terminal answered that it has margins (DECRQM 69), never from the
+  // name it gives: many terminals call themselves xterm.
   bool left_right_margins = false;
+  // Column insertion and deletion (DECIC, DECDC), so that a rectangle of rows moves sideways in
+  // one control. No query asks for them, and terminals that took margins from the VT420 did not
+  // all take them too: only where the terminal has margins and says it is a VT420 or later.
+  bool column_editing = false;
 };
 
 // The modes that change where drawing lands, as the presenter needs them: insert mode, origin

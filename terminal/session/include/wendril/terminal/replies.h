@@ -35,6 +35,9 @@ struct TerminalReplies {
   // DCS 1 $ r Ps SP q ST, the answer to DECRQSS for DECSCUSR: the cursor's shape and blink the
   // user had; -1 where the terminal did not say.
   int cursor_style = -1;
+  // The DA1 reply's first parameter: the terminal's conformance level (62 a VT220, 63 a VT320,
+  // 64 a VT420...); 0 where it did not say.
+  int conformance_level = 0;
 };
 
 // Takes every complete reply (CSI ? ... final, DCS ... ST, and while no position has been reported
