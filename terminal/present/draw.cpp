@@ -120,13 +120,6 @@ bool deletes_upwards(const CellEdits& edits, CursorPlace cursor, CursorPlace nex
   return up < down;
 }
 
-// The rows a line shift brings in.
-RowSet brought_in_rows(const LineShift& s) {
-  const int n = std::abs(s.by);
-  const int first_in = s.by > 0 ? s.bottom + 1 - n : s.top;
-  return rows_between(first_in, first_in + n - 1);
-}
-
 // What moving lines does to the looks of the rows `drawn` (the ones painted after): the rows
 // brought in show `fill`, the others what was shown the shift's distance away. The rows moved
 // that are not drawn already show what they should: moved, they still do.
@@ -154,7 +147,7 @@ void move_lines(Looks& looks, const LineShift& s, Look fill, RowSet drawn) {
 // the cursor and the modes are left.
 template <typename Painter, typename Sink>
 PenAndCursor paint_rows(const Frame& frame, const Plan& plan, RowSet rows, RowSet to_edge,
-                        Band block_in, Painter& painter, const Sink& sink) {
+                        RowSet block_in, Painter& painter, const Sink& sink) {
   // A repaint without shifts, on a terminal that ends where the picture does, runs each row on
   // into the next, which saves a move a row.
   if (frame.repaint && frame.exact_width && !plan.shifts()) painter.set_autowrap(true);
@@ -165,7 +158,7 @@ PenAndCursor paint_rows(const Frame& frame, const Plan& plan, RowSet rows, RowSe
     if (!lines_moved && (frame.changed & row_bit(row)) != 0) {
       span = (*frame.spans)[static_cast<std::size_t>(row)];
     }
-    if (row >= block_in.first && row <= block_in.last) {
+    if ((block_in & row_bit(row)) != 0) {
       span.add(plan.block.left);
       span.add(plan.block.right);
     }
@@ -187,14 +180,7 @@ PenAndCursor paint_rows(const Frame& frame, const Plan& plan, RowSet rows, RowSe
     }
   }
   painter.finish();
-  return PenAndCursor{.pen = painter.pen(),
-                      .cursor = painter.cursor(),
-                      .insert_mode = painter.insert_mode(),
-                      .region_top = painter.region_top(),
-                      .region_bottom = painter.region_bottom(),
-                      .margin_mode = painter.margin_mode(),
-                      .margin_left = painter.margin_left(),
-                      .margin_right = painter.margin_right()};
+  return PenAndCursor{painter.pen(), painter.cursor(), painter.modes()};
 }
 
 // The cell shifts of a plan that moves a rectangle of rows sideways (find_shifts makes them
@@ -269,17 +255,14 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
     rows |= brought_in_rows(s);
     move_lines(shown, s, plan.lines_brought_in, rows);
   }
-  const int block_rows_in = plan.has_block ? std::abs(plan.block.by) : 0;
-  const int block_first_in =
-      plan.block.by > 0 ? plan.block.bottom + 1 - block_rows_in : plan.block.top;
-  const Band brought_in{block_first_in, block_first_in + block_rows_in - 1};
+  const RowSet block_in = plan.has_block ? brought_in_rows(plan.block) : 0;
   if (plan.has_block) {
     const BlockShift& b = plan.block;
     painter.scroll_block(b.top, b.bottom, b.left, b.right, b.by);
     move_rows(shown, b.top, b.bottom, b.left, b.right, b.by, kUnknownLook);
     // Of the rows moved only those brought in are painted besides the changed ones: a rectangle
     // is moved only where every other row of it comes out as wanted.
-    for (int r = brought_in.first; r <= brought_in.last; ++r) rows |= row_bit(r);
+    rows |= block_in;
   }
   if (plan.cell_shift_count > 0 && plan.column_edits) {
     edit_columns(frame, shown, plan, painter);
@@ -310,7 +293,7 @@ PenAndCursor draw(const Frame& frame, Looks& shown, PenAndCursor start, const Pl
       }
     }
   }
-  return paint_rows(frame, plan, rows, to_edge, brought_in, painter, sink);
+  return paint_rows(frame, plan, rows, to_edge, block_in, painter, sink);
 }
 
 }  // namespace
@@ -400,10 +383,10 @@ LinePen line_pen(const Frame& frame, const LineShift& lines, Style pen) {
   if (pen.flags == 0) return LinePen{pen, blank_in(pen)};
   // Kept only where resetting the pen would leave right no more cells than its own bytes.
   constexpr int kMostClearedForKeeping = 3;
-  const int n = std::abs(lines.by);
-  const int first = lines.by > 0 ? lines.bottom + 1 - n : lines.top;
   int cleared = 0;
-  for (int row = first; row < first + n && cleared <= kMostClearedForKeeping; ++row) {
+  for (RowSet left = brought_in_rows(lines); left != 0 && cleared <= kMostClearedForKeeping;
+       left &= left - 1) {
+    const int row = std::countr_zero(left);
     for (int c = 0; c < kColumns; ++c) cleared += frame.at(row, c) == kClearedLook;
   }
   return cleared <= kMostClearedForKeeping ? LinePen{pen, kUnknownLook} : kReset;
@@ -423,7 +406,7 @@ std::size_t price_painting(const Frame& frame, const Looks& shown, PenAndCursor 
   // Painting alone reads the rows as they are and need not keep what it paints.
   CountSink counted(frame.features->colour, most);
   Painter<CountSink, false> painter(frame, shown, start, counted);
-  paint_rows(frame, plan, frame.changed, 0, Band{0, -1}, painter, counted);
+  paint_rows(frame, plan, frame.changed, 0, 0, painter, counted);
   return counted.size();
 }
 

@@ -26,6 +26,15 @@ inline Band band_of(RowSet rows) { return Band{std::countr_zero(rows), last_row(
 constexpr RowSet rows_between(int first, int last) {
   return ((RowSet{2} << static_cast<unsigned>(last)) - 1) & ~(row_bit(first) - 1);
 }
+// The rows a shift of rows up or down (a LineShift or a BlockShift) brings in: the last ones of
+// its block moved up, the first moved down.
+template <typename RowShift>
+constexpr RowSet brought_in_rows(const RowShift& s) {
+  const int n = s.by < 0 ? -s.by : s.by;
+  if (n == 0) return 0;
+  const int first_in = s.by > 0 ? s.bottom + 1 - n : s.top;
+  return rows_between(first_in, first_in + n - 1);
+}
 
 // The band of rows drawing a frame by `plan` can touch: the changed rows and the rows its lines
 // or its rectangle moved (which may reach past the changes, over rows moving leaves right).

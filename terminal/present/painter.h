@@ -147,6 +147,18 @@ class CountSink {
   std::size_t size_ = 0;
 };
 
+// Whether a scrolling region of rows `top` to `bottom` is the whole screen: a bottom of -1 is,
+// and so are rows 0 to 24 where the screen ends with the picture (`exact_height`).
+constexpr bool whole_screen_region(int top, int bottom, bool exact_height) {
+  return bottom < 0 || (top == 0 && bottom == kRows - 1 && exact_height);
+}
+// Whether the scrolling region the terminal has (`modes`) is rows `top` to `bottom` already.
+constexpr bool region_is(const PresenterModes& modes, int top, int bottom, bool exact_height) {
+  return whole_screen_region(top, bottom, exact_height)
+             ? modes.region_bottom < 0
+             : top == modes.region_top && bottom == modes.region_bottom;
+}
+
 // Draws into `shown` (what the terminal shows, kept up to date cell by cell) from the pen and
 // cursor the terminal has. A painter that does not keep the looks (`kKeepsLooks` false) only
 // reads `shown`, and only paints rows: it prices painting without shifts with no copy of the
@@ -166,12 +178,12 @@ class Painter {
         pen_key_(drawn_key(start.pen)),
         cursor_(start.cursor),
         sink_(&sink),
-        insert_mode_(start.insert_mode),
-        region_top_(start.region_top),
-        region_bottom_(start.region_bottom),
-        margin_mode_(start.margin_mode),
-        margin_left_(start.margin_left),
-        margin_right_(start.margin_right) {}
+        insert_mode_(start.modes.insert),
+        region_top_(start.modes.region_top),
+        region_bottom_(start.modes.region_bottom),
+        margin_mode_(start.modes.margin_mode),
+        margin_left_(start.modes.margin_left),
+        margin_right_(start.modes.margin_right) {}
 
   [[nodiscard]] Style pen() const { return pen_; }
   // Whether the pen draws `look` as it stands.
@@ -183,6 +195,11 @@ class Painter {
   [[nodiscard]] bool margin_mode() const { return margin_mode_; }
   [[nodiscard]] int margin_left() const { return margin_left_; }
   [[nodiscard]] int margin_right() const { return margin_right_; }
+  // The modes as the painter has left them, for the next frame.
+  [[nodiscard]] PresenterModes modes() const {
+    return PresenterModes{insert_mode_, region_top_,  region_bottom_,
+                          margin_mode_, margin_left_, margin_right_};
+  }
   // Whether left and right margins narrower than the whole width are set.
   [[nodiscard]] bool narrowed() const { return margin_right_ >= 0; }
   // Whether columns `first` to `last` lie inside the margins (always so without them).
@@ -324,9 +341,8 @@ class Painter {
   }
   // DECSTBM; setting it takes the cursor home. A bottom of -1 resets it to the whole screen.
   void set_region(int top, int bottom) {
-    const bool whole = bottom < 0 || (top == 0 && bottom == kRows - 1 && frame_->exact_height);
-    if (whole ? region_bottom_ < 0 : (top == region_top_ && bottom == region_bottom_)) return;
-    if (whole) {
+    if (region_is(modes(), top, bottom, frame_->exact_height)) return;
+    if (whole_screen_region(top, bottom, frame_->exact_height)) {
       sink_->control("\x1b[r");
       region_top_ = 0;
       region_bottom_ = -1;

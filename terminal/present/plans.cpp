@@ -140,10 +140,10 @@ LineBlocks widen_lines(const Frame& frame, const Looks& shown, const LineShift& 
     while (w.bottom + 1 < kRows && right_from(w.bottom + 1, w.bottom + 1 - n)) ++w.bottom;
   }
   LineBlocks blocks{w};
-  blocks.fits_region = start.region_bottom >= 0 && start.region_top <= s.top &&
-                       start.region_bottom >= s.bottom && start.region_top >= w.top &&
-                       start.region_bottom <= w.bottom &&
-                       start.region_bottom - start.region_top >= n;
+  blocks.fits_region = start.modes.region_bottom >= 0 && start.modes.region_top <= s.top &&
+                       start.modes.region_bottom >= s.bottom && start.modes.region_top >= w.top &&
+                       start.modes.region_bottom <= w.bottom &&
+                       start.modes.region_bottom - start.modes.region_top >= n;
   return blocks;
 }
 
@@ -151,10 +151,9 @@ LineBlocks widen_lines(const Frame& frame, const Looks& shown, const LineShift& 
 // row's is worked out once, in `row_glyphs` (-1 where not yet).
 std::size_t brought_in_glyphs(const Frame& frame, const LineShift& s,
                               std::array<int, kRows>& row_glyphs) {
-  const int n = std::abs(s.by);
-  const int first = s.by > 0 ? s.bottom + 1 - n : s.top;
   std::size_t bytes = 0;
-  for (int row = first; row < first + n; ++row) {
+  for (RowSet left = brought_in_rows(s); left != 0; left &= left - 1) {
+    const int row = std::countr_zero(left);
     int& glyphs = row_glyphs[static_cast<std::size_t>(row)];
     if (glyphs < 0) {
       const Look* looks = frame.target->data() + slot(row, 0);
@@ -171,13 +170,6 @@ std::size_t brought_in_glyphs(const Frame& frame, const LineShift& s,
   return bytes;
 }
 
-// Whether the scrolling region round `s` is already set (the whole screen counts where the
-// screen ends with the picture).
-bool region_is(const Frame& frame, const LineShift& s, PenAndCursor start) {
-  if (s.top == 0 && s.bottom == kRows - 1 && frame.exact_height) return start.region_bottom < 0;
-  return start.region_top == s.top && start.region_bottom == s.bottom;
-}
-
 // Of the line shift found and the blocks it widens to, the one whose rows brought in and
 // scrolling region cost least (the widest on a tie).
 LineShift cheapest_lines(const Frame& frame, const Looks& shown, const LineShift& s,
@@ -190,7 +182,7 @@ LineShift cheapest_lines(const Frame& frame, const Looks& shown, const LineShift
   row_glyphs.fill(-1);
   const auto cost = [&](const LineShift& lines) {
     return brought_in_glyphs(frame, lines, row_glyphs) +
-           (region_is(frame, lines, start) ? 0 : kRegionCost);
+           (region_is(start.modes, lines.top, lines.bottom, frame.exact_height) ? 0 : kRegionCost);
   };
   LineShift best = blocks.widest;
   std::size_t best_cost = cost(best);
@@ -202,7 +194,8 @@ LineShift cheapest_lines(const Frame& frame, const Looks& shown, const LineShift
       best_cost = c;
     }
   };
-  if (blocks.fits_region) consider(LineShift{start.region_top, start.region_bottom, s.by});
+  if (blocks.fits_region)
+    consider(LineShift{start.modes.region_top, start.modes.region_bottom, s.by});
   consider(s);
   return best;
 }
@@ -456,7 +449,8 @@ Plan find_shifts(const Frame& frame, const Looks& shown, PenAndCursor start) {
   }
   // Inserting in insert mode costs its switch on once (nothing where a frame before left it on);
   // inserting blanks costs a control for each row.
-  plan.insert_mode = plan.cell_shift_count > 1 || (plan.cell_shift_count == 1 && start.insert_mode);
+  plan.insert_mode =
+      plan.cell_shift_count > 1 || (plan.cell_shift_count == 1 && start.modes.insert);
   // Where the terminal has column editing, a rectangle of rows moved sideways has its columns
   // deleted and inserted for all its rows at once, inside a scrolling region round them. That
   // region costs about what a deletion and a line feed on two rows save: for two rows, only where
@@ -471,7 +465,7 @@ Plan find_shifts(const Frame& frame, const Looks& shown, PenAndCursor start) {
     const int top = plan.cell_shifts[0].row;
     const int bottom = plan.cell_shifts[plan.cell_shift_count - 1].row;
     plan.column_edits = bottom - top + 1 >= kLeastRowsForColumns ||
-                        (start.region_top == top && start.region_bottom == bottom);
+                        (start.modes.region_top == top && start.modes.region_bottom == bottom);
   }
   return plan;
 }

@@ -69,21 +69,12 @@ struct Plan {
 
 // Where drawing a frame started, and where it left the terminal: the pen, the cursor and the
 // modes a batch may leave set for the next one (insert mode: the next frame's insertions then
-// need no switch, and painting turns it off only where it writes over cells).
+// need no switch, and painting turns it off only where it writes over cells; the region and the
+// margins: the next frame's lines or rectangle moved inside them need no setting).
 struct PenAndCursor {
   Style pen;
   CursorPlace cursor;
-  bool insert_mode = false;
-  // The scrolling region, rows `region_top` to `region_bottom`; a bottom of -1 is the whole
-  // screen (the region reset). Kept set, the next frame's lines moved inside it need no setting.
-  int region_top = 0;
-  int region_bottom = -1;
-  // Left and right margin mode and the margins, columns `margin_left` to `margin_right`; a right
-  // of -1 is the whole width. Kept set, the next frame's rectangle moved inside them needs no
-  // setting.
-  bool margin_mode = false;
-  int margin_left = 0;
-  int margin_right = -1;
+  PresenterModes modes;
 };
 
 // Working memory for choosing a plan: what the terminal showed in the rows the plan painted

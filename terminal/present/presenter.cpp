@@ -51,7 +51,6 @@ RowSet find_changes(const Picture& picture, bool all, RowSet candidates, Picture
                     Looks& target, const Looks& shown, Spans& spans) {
   const AttributeLooks& looks = attribute_looks(picture.mode);
   constexpr std::size_t kRowBytes = sizeof(std::uint16_t) * kColumns;
-  constexpr RowSet kEveryRow = (RowSet{1} << kRows) - 1;
   RowSet changed = 0;
   for (RowSet left = all ? kEveryRow : candidates & kEveryRow; left != 0; left &= left - 1) {
     const int row = std::countr_zero(left);
@@ -149,7 +148,7 @@ void Presenter::set_terminal_size(int rows, int columns) {
 }
 
 void Presenter::present(const Picture& picture, std::string& out) {
-  present(picture, (std::uint32_t{1} << kRows) - 1, out);
+  present(picture, kEveryRow, out);
 }
 
 void Presenter::present(const Picture& picture, std::uint32_t rows, std::string& out) {
@@ -166,14 +165,7 @@ void Presenter::present(const Picture& picture, std::uint32_t rows, std::string&
   if (features_.synchronized_update) out.append(kBeginUpdate);
   const std::size_t content_start = out.size();
 
-  PenAndCursor start{.pen = unpack(pen_),
-                     .cursor = CursorPlace{cursor_row_, cursor_column_},
-                     .insert_mode = modes_.insert,
-                     .region_top = modes_.region_top,
-                     .region_bottom = modes_.region_bottom,
-                     .margin_mode = modes_.margin_mode,
-                     .margin_left = modes_.margin_left,
-                     .margin_right = modes_.margin_right};
+  PenAndCursor start{unpack(pen_), CursorPlace{cursor_row_, cursor_column_}, modes_};
   if (!valid_) {
     // Clear with the pen reset, so the screen outside the picture keeps the terminal's own
     // colours; cells that need an explicit colour are painted below. The modes that move where
@@ -182,7 +174,7 @@ void Presenter::present(const Picture& picture, std::uint32_t rows, std::string&
     out.append(kResetPen);
     out.append(kEraseScreen);
     memory.shown.fill(kClearedLook);
-    start = PenAndCursor{Style{}, CursorPlace{}};
+    start = PenAndCursor{Style{}, CursorPlace{}, PresenterModes{}};
   }
   // Every look depends on the video mode: a new mode or an unknown screen takes every row anew.
   const bool all = !valid_ || picture.mode != shown_picture_.mode;
@@ -245,12 +237,7 @@ void Presenter::present(const Picture& picture, std::uint32_t rows, std::string&
   cursor_row_ = painted.cursor.row;
   cursor_column_ = painted.cursor.column;
   cursor_visible_ = cursor_on ? 1 : 0;
-  modes_.insert = painted.insert_mode;
-  modes_.region_top = painted.region_top;
-  modes_.region_bottom = painted.region_bottom;
-  modes_.margin_mode = painted.margin_mode;
-  modes_.margin_left = painted.margin_left;
-  modes_.margin_right = painted.margin_right;
+  modes_ = painted.modes;
   valid_ = true;
   unknown_on_failure.presenter = nullptr;
 }

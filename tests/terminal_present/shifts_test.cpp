@@ -240,7 +240,7 @@ TEST_P(Shifts, EveryPlanCostsWhatItPaintsAndDrawsThePicture) {
   ShiftScenes scenes(c.seed);
   Looks shown;
   shown.fill(terminal::kClearedLook);
-  PenAndCursor state{terminal::Style{}, terminal::CursorPlace{}};
+  PenAndCursor state{terminal::Style{}, terminal::CursorPlace{}, terminal::PresenterModes{}};
   std::string history = "\x1b[m\x1b[2J";
   int plans_with_shifts = 0;
   for (int frame = 0; frame < 120; ++frame) {

@@ -156,8 +156,7 @@ void install_host(std::unique_ptr<Host> host);
 
 // Rows of page 0 as bits: bit r for row r.
 using RowMask = std::uint32_t;
-inline constexpr RowMask kAllRows = (RowMask{1} << terminal::kRows) - 1;
-static_assert(terminal::kRows < 32, "a row mask holds every row");
+inline constexpr RowMask kAllRows = terminal::kEveryRow;
 
 // What the display shows now: page 0 of the fitted adapter's memory, the mode and the cursor.
 [[nodiscard]] terminal::Picture snapshot();

@@ -10,6 +10,10 @@ namespace wendril::terminal {
 inline constexpr int kColumns = 80;
 inline constexpr int kRows = 25;
 inline constexpr int kCells = kColumns * kRows;
+// Every row of a picture as row bits (bit r for row r): the rows that may have changed are told
+// to the presenter so.
+inline constexpr std::uint32_t kEveryRow = (std::uint32_t{1} << kRows) - 1;
+static_assert(kRows < 32, "row bits hold every row");
 
 // Video modes as the BIOS numbers them.
 inline constexpr std::uint8_t kModeColour = 3;      // 80 x 25 colour text

@@ -77,7 +77,6 @@ class Session {
   // picture presented before: the rest are not looked at (a row given here and not presented yet,
   // under a notice or while the terminal is given back, is looked at the next time).
   void present(const Picture& picture, std::uint32_t rows = kEveryRow);
-  static constexpr std::uint32_t kEveryRow = (std::uint32_t{1} << kRows) - 1;
 
   // Stores up to out.size() keys (BIOS buffer words) decoded from what the terminal has sent. The
   // terminal is read only while `out` has room, so nothing typed is lost; bytes of a sequence that
